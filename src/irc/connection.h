@@ -1,0 +1,42 @@
+// The server connection: its globals, the reader thread and the automatic
+// connection with server rotation.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "common/shared_text.h"
+#include "platform/platform.h"
+
+// Fixed field sizes of the connection values (bytes, without terminator).
+inline constexpr std::size_t kFieldMax = 31;
+
+extern SharedText szServ;     // host name of the server in use
+extern SharedText szPort;     // port, decimal text
+extern SharedText MyCurNick;  // current nickname
+extern SharedText szUserid;   // user id for USER and ident
+extern SharedText szUser;     // full name for USER
+
+// The server socket; after a failed connection attempt it holds the
+// negative result of connect_to_server.
+extern std::atomic<SOCKET> server_sock;
+extern std::atomic<int> server_connected;
+// Non-zero while a reader thread runs: the program counts as connected.
+extern std::atomic<int> read_thread_id;
+extern std::atomic<int> ident_thread_id;
+extern std::atomic<std::int64_t> lastconntime;
+extern std::atomic<std::int64_t> isontime;
+// 1-based position in the server list of the server taken next; main thread.
+extern int cur_server_index;
+
+// Returns the connected socket, or -1 (name not resolved), -2 (no socket),
+// -3 (connect failed).
+int connect_to_server(const std::string& host, const std::string& port);
+void read_thread();
+// 0 when bytes arrived; -1 after the loss actions.
+int recv_from_server(SOCKET s, char* buffer);
+void auto_server_connect();
+void rejoin_channels();
+// Ends the running reader quietly: no loss line, no UM_SERVER_LOST.
+void stop_reader();

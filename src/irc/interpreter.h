@@ -1,0 +1,12 @@
+// The command interpreter: every line to the server or to a DCC chat passes
+// through write_to_server.
+#pragma once
+
+#include <string>
+
+struct nick_corr;
+
+// Longest protocol line, CR LF included.
+inline constexpr std::size_t kProtocolLineMax = 512;
+
+void write_to_server(nick_corr* rec, std::string line);

@@ -1,0 +1,402 @@
+// The platform layer: the only interface between the program and the window
+// system, threads, clocks, sound and sockets. Everything above src/platform/
+// is written against this header and never sees a Qt, POSIX-socket or ALSA
+// type. The model is the one the program was designed for: numbered windows,
+// window procedures, numbered messages, dialogs built from templates.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/templates.h"
+
+// ---------------------------------------------------------------------------
+// Handles and messages
+// ---------------------------------------------------------------------------
+
+// A window handle is a small opaque number; 0 names no window. Handles are
+// never reused in one run, and any call on a handle that no longer names a
+// window does nothing and returns 0.
+using HWND = std::uint32_t;
+using ULONG = std::uint32_t;
+using MPARAM = std::intptr_t;
+using MRESULT = std::intptr_t;
+
+// A window procedure: (window, message id, mp1, mp2) -> result. For messages
+// that carry a text (posted or sent with post_text/send_text, list box
+// inserts, ...) mp2 is a `const char*` to a NUL-terminated copy that the layer
+// owns for the duration of the call.
+using WindowProc = MRESULT (*)(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+
+constexpr HWND HWND_DESKTOP = 0;
+constexpr HWND HWND_TOP = 3;  // z-order argument of set_window_pos
+
+constexpr MRESULT MRESULT_TRUE = 1;
+constexpr MRESULT MRESULT_FALSE = 0;
+
+inline MPARAM text_param(const char* text) { return reinterpret_cast<MPARAM>(text); }
+inline const char* param_text(MPARAM mp) { return reinterpret_cast<const char*>(mp); }
+inline int short1(MPARAM mp) { return static_cast<int>(static_cast<std::uint16_t>(mp & 0xFFFF)); }
+inline int short2(MPARAM mp) {
+  return static_cast<int>(static_cast<std::uint16_t>((mp >> 16) & 0xFFFF));
+}
+inline MPARAM make_long(int low, int high) {
+  return static_cast<MPARAM>((static_cast<std::uint32_t>(high & 0xFFFF) << 16) |
+                             static_cast<std::uint32_t>(low & 0xFFFF));
+}
+
+// Window messages delivered to window procedures.
+enum : ULONG {
+  WM_NULL = 0x0000,
+  // A dialog has been built from its template; mp2 is the create parameter.
+  WM_INITDLG = 0x003B,
+  // A command: mp1 low word = command id (menu item, button, 1 for Enter via
+  // the default button, 2 for Esc); mp2 low word = source (CMDSRC_*).
+  WM_COMMAND = 0x0020,
+  // The user asked to close the window (title-bar close, Alt+F4).
+  WM_CLOSE = 0x0029,
+  // Ends run_message_loop when posted to any window (or with post_quit).
+  WM_QUIT = 0x002A,
+  // A control notification: mp1 low word = control id, high word = code
+  // (LN_ENTER for a double click or Enter in a list box, LN_SELECT).
+  WM_CONTROL = 0x0030,
+  // The window has been resized by the user or by set_window_pos:
+  // mp1 = new frame width, mp2 = new frame height, in pixels. Sent after the
+  // window system has applied the new size.
+  WM_SIZE = 0x0007,
+  // A key press, before the dialog handles it: mp1 = KC_* flags, mp2 = the
+  // key code (an ASCII character, or one of the KEY_* codes below). Return
+  // MRESULT_TRUE to consume the key.
+  WM_TRANSLATEACCEL = 0x002F,
+  // Right mouse button: mp1 = x | (y << 16), window coordinates with the
+  // origin at the lower-left corner of the window.
+  WM_BUTTON2DOWN = 0x0074,
+  // Left double click anywhere in the window (also reported for list boxes
+  // as WM_CONTROL LN_ENTER to the dialog).
+  WM_BUTTON1DBLCLK = 0x0073,
+};
+
+// First number free for application-defined messages.
+constexpr ULONG WM_USER = 0x1000;
+
+enum : int { CMDSRC_PUSHBUTTON = 1, CMDSRC_MENU = 2, CMDSRC_ACCELERATOR = 3, CMDSRC_OTHER = 0 };
+enum : int { DID_OK = 1, DID_CANCEL = 2 };
+enum : int { LN_SELECT = 1, LN_ENTER = 5 };
+
+// Key flags and codes of WM_TRANSLATEACCEL. Ctrl+letter arrives as the
+// letter itself (upper or lower case as typed) with KC_CTRL.
+enum : ULONG { KC_SHIFT = 0x08, KC_CTRL = 0x10, KC_ALT = 0x20, KC_KEYUP = 0x40 };
+enum : int {
+  KEY_TAB = 0x09,
+  KEY_F3 = 0x2200,           // function key F3
+  KEY_CTRL_UP = 0x8DE0,      // Ctrl+Up
+  KEY_CTRL_DOWN = 0x91E0,    // Ctrl+Down
+  KEY_CTRL_INSERT = 0x92E0,  // Ctrl+Insert
+  KEY_SHIFT_INSERT = 0x52E0, // Shift+Insert
+  KEY_UP = 0x48E0,
+  KEY_DOWN = 0x50E0,
+  KEY_INSERT = 0x52E1,
+};
+
+// Control messages: send or post them to a control's handle
+// (window_from_id) or use send_item on (dialog, id).
+enum : ULONG {
+  // List boxes (also the list part of a combination box).
+  LM_QUERYITEMCOUNT = 0x0160,  // -> number of items
+  LM_INSERTITEM = 0x0161,      // mp1 index or LIT_END/LIT_SORT*, mp2 text -> index or LIT_ERROR
+  LM_SETTOPINDEX = 0x0162,     // mp1 index; an index past the end shows the last items
+  LM_DELETEITEM = 0x0163,      // mp1 index -> items left
+  LM_SELECTITEM = 0x0164,      // mp1 index (LIT_NONE deselects all), mp2 TRUE/FALSE
+  LM_QUERYSELECTION = 0x0165,  // mp1 LIT_FIRST or an index to search after -> index or LIT_NONE
+  LM_SETITEMTEXT = 0x0166,     // mp1 index, mp2 text
+  LM_QUERYITEMTEXTLENGTH = 0x0167,
+  LM_SETITEMHANDLE = 0x0169,   // mp1 index, mp2 handle value
+  LM_QUERYITEMHANDLE = 0x016A, // mp1 index -> handle value
+  LM_QUERYTOPINDEX = 0x016C,
+  LM_DELETEALL = 0x016E,
+  // Entry fields (also the entry of a combination box).
+  EM_SETTEXTLIMIT = 0x0143,  // mp1 limit in characters
+  EM_SETREADONLY = 0x014A,   // mp1 TRUE/FALSE
+  // Buttons and check boxes.
+  BM_SETCHECK = 0x0125,   // mp1 0 or 1
+  BM_QUERYCHECK = 0x0124, // -> 0 or 1
+};
+
+enum : int {
+  LIT_END = -1,
+  LIT_SORTASCENDING = -2,
+  LIT_SORTDESCENDING = -3,
+  LIT_FIRST = -1,
+  LIT_NONE = -1,
+  LIT_ERROR = -3,
+  LIT_MEMERROR = -2,
+};
+
+// ---------------------------------------------------------------------------
+// Start, loop, end
+// ---------------------------------------------------------------------------
+
+// Creates the application object. Returns false when no window system can be
+// opened. Sets QT_QPA_PLATFORM=offscreen first when `offscreen` is true.
+bool platform_init(int& argc, char** argv, bool offscreen = false);
+// True once platform_init has succeeded (and before platform_shutdown).
+bool platform_ready();
+// Destroys every window and the application object.
+void platform_shutdown();
+
+// Runs the message loop on the main thread until WM_QUIT; returns 0.
+int run_message_loop();
+// Posts WM_QUIT: run_message_loop returns once the queue up to it is handled.
+void post_quit();
+// Handles queued messages for about `ms` milliseconds (tests, modal waits).
+void process_events(int ms = 0);
+// Handles messages until `done()` is true or `timeout_ms` has passed;
+// returns done(). For tests that wait for a worker thread.
+bool process_events_until(const std::function<bool()>& done, int timeout_ms);
+bool on_main_thread();
+
+// ---------------------------------------------------------------------------
+// Windows
+// ---------------------------------------------------------------------------
+
+// An invisible window that only receives messages (the program's main
+// window). Its procedure gets every message posted or sent to it.
+HWND create_object_window(WindowProc proc, std::string_view title = {});
+
+// Builds a modeless dialog from a template, owned by `owner` (may be 0),
+// delivers WM_INITDLG (mp2 = create_param) and shows it. Returns its handle,
+// or 0 when the template cannot be built.
+HWND load_dialog(HWND owner, WindowProc proc, const DialogTemplate& tmpl,
+                 MPARAM create_param = 0);
+// Runs a dialog modally: builds it, delivers WM_INITDLG, and handles
+// messages until dismiss_dialog is called on it. Returns the dismiss result.
+MRESULT dialog_box(HWND owner, WindowProc proc, const DialogTemplate& tmpl,
+                   MPARAM create_param = 0);
+// Ends a dialog: a modal one returns `result` from dialog_box; a modeless
+// one is hidden and destroyed once the current message has been handled.
+// The handle stops naming a window at once.
+void dismiss_dialog(HWND dlg, MRESULT result);
+void destroy_window(HWND hwnd);
+bool is_window(HWND hwnd);
+// Template id a dialog was built from (0 for other windows).
+int dialog_template_id(HWND hwnd);
+
+// The layer's own processing of any message a procedure does not handle:
+// WM_CLOSE posts WM_COMMAND DID_CANCEL; WM_COMMAND on a dialog dismisses it
+// with the command id; control messages act on the control; others: 0.
+MRESULT default_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+
+// Handle of the control `id` of a dialog, 0 when none.
+HWND window_from_id(HWND dlg, int id);
+// The dialog that holds a control, or the owner of a dialog.
+enum : int { QW_PARENT = 5, QW_OWNER = 6 };
+HWND query_window(HWND hwnd, int which);
+// The dialog that holds the keyboard focus (the active top-level window),
+// 0 when none. Safe from any thread.
+HWND query_focus_dialog();
+
+void set_window_text(HWND hwnd, std::string_view text);
+std::string query_window_text(HWND hwnd);
+
+// Window position in the desktop convention of the settings file: x, y,
+// width, height of the frame in pixels, origin at the LOWER-left corner of
+// the desktop. For a control, relative to the lower-left corner of its
+// dialog.
+struct Swp {
+  int x = 0, y = 0, cx = 0, cy = 0;
+  bool minimized = false;
+};
+enum : ULONG {
+  SWP_SIZE = 0x0001,
+  SWP_MOVE = 0x0002,
+  SWP_ZORDER = 0x0004,
+  SWP_SHOW = 0x0008,
+  SWP_HIDE = 0x0010,
+  SWP_ACTIVATE = 0x0080,
+  SWP_MINIMIZE = 0x0400,
+  SWP_RESTORE = 0x1000,
+};
+bool set_window_pos(HWND hwnd, HWND behind, int x, int y, int cx, int cy, ULONG flags);
+Swp query_window_pos(HWND hwnd);
+
+enum : int { SV_CXSIZEBORDER = 4, SV_CYSIZEBORDER = 5, SV_CXSCREEN = 20, SV_CYSCREEN = 21 };
+int query_sys_value(int which);
+
+// The frame's menu bar, built from a menu template (commands arrive as
+// WM_COMMAND with CMDSRC_MENU).
+void set_menu_bar(HWND dlg, const MenuTemplate& menu);
+// Shows a popup menu at (x, y) in window coordinates (lower-left origin);
+// items listed in `checked` show a check mark. The chosen item is posted to
+// `owner` as WM_COMMAND. Returns at once under the test hook.
+void popup_menu(HWND owner, const MenuTemplate& menu, int x, int y,
+                const std::vector<int>& checked = {});
+
+// ---------------------------------------------------------------------------
+// Messages between threads
+// ---------------------------------------------------------------------------
+
+// Queues a message for the window's procedure (or a control's default
+// handling) on the main thread. Any thread; never blocks. False when the
+// handle names no window.
+bool post(HWND hwnd, ULONG msg, MPARAM mp1 = 0, MPARAM mp2 = 0);
+// As post, carrying a copy of `text`: the receiver gets mp2 = const char* to
+// that copy, so the sender may reuse its buffer at once.
+bool post_text(HWND hwnd, ULONG msg, MPARAM mp1, std::string text);
+// Calls the window's procedure: directly on the main thread; from a worker
+// thread it blocks until the main thread has handled the message.
+MRESULT send(HWND hwnd, ULONG msg, MPARAM mp1 = 0, MPARAM mp2 = 0);
+MRESULT send_text(HWND hwnd, ULONG msg, MPARAM mp1, std::string_view text);
+// Sends a control message to control `id` of a dialog.
+MRESULT send_item(HWND dlg, int id, ULONG msg, MPARAM mp1 = 0, MPARAM mp2 = 0);
+// Runs `fn` on the main thread: directly there, else blocking until done.
+void run_on_main(const std::function<void()>& fn);
+
+// ---------------------------------------------------------------------------
+// Controls (main thread)
+// ---------------------------------------------------------------------------
+
+void set_item_text(HWND dlg, int id, std::string_view text);
+// Text of an entry field, static text, button or the entry of a combination
+// box, cut to at most max_bytes bytes on a character boundary.
+std::string query_item_text(HWND dlg, int id, std::size_t max_bytes = 512);
+// Text of list item `index`, at most max_bytes bytes ("" when none).
+std::string list_item_text(HWND listbox, int index, std::size_t max_bytes = 512);
+// All item texts of a list box (tests and window lists).
+std::vector<std::string> list_items(HWND listbox);
+// First item at or after `start` whose text begins with `prefix`, letter
+// case ignored; LIT_NONE when none.
+int list_search_prefix(HWND listbox, std::string_view prefix, int start = 0);
+
+// Font and colours of a control. The font text is "points.face" (face may be
+// empty: the default family). Colour indices: see colour_name/colour_rgb.
+void set_control_font(HWND control, std::string_view font_text);
+enum : int { PP_FOREGROUNDCOLORINDEX = 1, PP_BACKGROUNDCOLORINDEX = 2 };
+void set_control_color(HWND control, int which, int colour_index);
+// Average character width in pixels of a font text (for the wrap width).
+int font_average_char_width(std::string_view font_text);
+
+// ---------------------------------------------------------------------------
+// Dialog services
+// ---------------------------------------------------------------------------
+
+enum : ULONG {
+  MB_OK = 0x0000,
+  MB_OKCANCEL = 0x0001,
+  MB_YESNO = 0x0004,
+  MB_QUERY = 0x0010,
+  MB_WARNING = 0x0020,
+  MB_INFORMATION = 0x0030,
+  MB_ERROR = 0x0040,
+  MB_MOVEABLE = 0x4000,
+};
+enum : int { MBID_OK = 1, MBID_CANCEL = 2, MBID_YES = 6, MBID_NO = 7, MBID_ERROR = 0xFFFF };
+// Shows a modal message box and returns the button pressed. From a worker
+// thread the box is shown by the main thread and the caller waits.
+int message_box(HWND owner, std::string_view text, std::string_view caption, ULONG style);
+
+// Standard font dialog. `font_text` in/out ("points.face"); returns DID_OK
+// when the user chose a font, and sets *avg_char_width.
+int font_dialog(HWND owner, std::string& font_text, int* avg_char_width);
+// Standard open-file dialog; returns the chosen path or nullopt.
+std::optional<std::string> file_dialog(HWND owner, std::string_view title,
+                                       std::string_view initial_path);
+
+void clipboard_set_text(std::string_view text);
+std::string clipboard_text();
+
+// ---------------------------------------------------------------------------
+// Test hooks: a test answers the modal parts of the user interface.
+// ---------------------------------------------------------------------------
+
+struct MessageBoxRequest {
+  HWND owner;
+  std::string text;
+  std::string caption;
+  ULONG style;
+};
+// When set, message_box calls it instead of showing a box.
+void set_message_box_hook(std::function<int(const MessageBoxRequest&)> hook);
+// When set, called with each dialog right after its WM_INITDLG (modal and
+// modeless); a test can fill fields and post/send commands from it.
+void set_dialog_hook(std::function<void(HWND dlg, int template_id)> hook);
+// When set, popup_menu calls it with the menu's id and the checked items and
+// posts the returned command (0: nothing chosen).
+void set_popup_hook(std::function<int(int menu_id, const std::vector<int>& checked)> hook);
+// When set, font_dialog and file_dialog call these instead.
+void set_font_dialog_hook(std::function<int(std::string& font_text, int* avg)> hook);
+void set_file_dialog_hook(std::function<std::optional<std::string>(std::string_view)> hook);
+// Simulates a key press in a dialog (as the user would type it).
+bool simulate_key(HWND dlg, ULONG kc_flags, int key);
+
+// ---------------------------------------------------------------------------
+// Threads, time, sound
+// ---------------------------------------------------------------------------
+
+// Starts a detached worker thread; returns its non-zero id.
+int start_thread(std::function<void()> body);
+void sleep_ms(int ms);
+// Seconds since 1970; tests may pin it.
+std::int64_t clock_seconds();
+void set_test_clock(std::optional<std::int64_t> seconds);
+// A tone on the sound device; silent without one. Never blocks the caller
+// for longer than `ms`.
+void beep(int freq_hz, int ms);
+// Writes "<prefix>: <text of errno>" to the error stream.
+void psock_errno(const char* prefix);
+
+// ---------------------------------------------------------------------------
+// Sockets: IPv4 TCP. A SOCKET is a handle that is never reused in a run;
+// calls on a closed or unknown handle fail with -1. Each socket has its own
+// send lock, so one sock_send call goes out whole.
+// ---------------------------------------------------------------------------
+
+using SOCKET = int;
+// Resolves a host name to an IPv4 address in host byte order.
+bool resolve_host(const std::string& host, std::uint32_t* addr);
+SOCKET sock_create();  // > 0, or -1
+int sock_connect(SOCKET s, std::uint32_t addr, std::uint16_t port);  // 0 or -1
+int sock_bind(SOCKET s, std::uint32_t addr, std::uint16_t port);     // 0 or -1
+int sock_listen(SOCKET s, int backlog);                              // 0 or -1
+SOCKET sock_accept(SOCKET s, std::uint32_t* peer_addr = nullptr,
+                   std::uint16_t* peer_port = nullptr);  // > 0, or -1
+int sock_local_addr(SOCKET s, std::uint32_t* addr, std::uint16_t* port);
+// Sends every byte (one lock per socket); returns bytes sent or -1.
+long sock_send(SOCKET s, const void* data, std::size_t len);
+inline long sock_send(SOCKET s, std::string_view data) {
+  return sock_send(s, data.data(), data.size());
+}
+// One receive of at most len bytes: > 0 bytes, 0 orderly close, -1 error.
+long sock_recv(SOCKET s, void* buf, std::size_t len);
+// Wakes every thread blocked on the socket; the handle stays valid.
+int sock_shutdown(SOCKET s);
+// Closes the socket exactly once; later calls return -1.
+int sock_close(SOCKET s);
+void sock_set_nodelay(SOCKET s);
+// An address of this host for peers to connect to (host byte order).
+std::uint32_t local_host_addr();
+std::string addr_to_text(std::uint32_t addr);
+
+// Closes a socket when it goes out of scope.
+class SocketGuard {
+ public:
+  explicit SocketGuard(SOCKET s = -1) : s_(s) {}
+  ~SocketGuard() {
+    if (s_ > 0) sock_close(s_);
+  }
+  SocketGuard(const SocketGuard&) = delete;
+  SocketGuard& operator=(const SocketGuard&) = delete;
+  SOCKET get() const { return s_; }
+  SOCKET release() {
+    SOCKET s = s_;
+    s_ = -1;
+    return s;
+  }
+
+ private:
+  SOCKET s_;
+};

@@ -1,0 +1,19 @@
+// quorvi.ini in the working directory: key=value lines, keys compared
+// without letter case. No cache: every read opens and scans the file, every
+// write rewrites it.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// 1 when the key was found: `value` gets its value (" " for an empty value).
+// 0 when the key is absent: `value` becomes " ". 0 without touching `value`
+// when the file cannot be opened.
+int read_ini(std::string_view key, std::string& value);
+// 0 when the file was rewritten with key=value; 1 when the file (or the
+// temporary file beside it) cannot be opened: then nothing changed. Never
+// creates a missing settings file.
+int write_ini(std::string_view key, std::string_view value);
+
+// The settings file's name, relative to the working directory.
+inline constexpr const char* kSettingsFile = "quorvi.ini";

@@ -1,0 +1,51 @@
+// The conversation registry: one record per conversation the user can see,
+// the general window's first. Records are never removed; a record is
+// complete before it is linked, so worker threads walk the list without a
+// lock while the main thread appends.
+#pragma once
+
+#include <atomic>
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+
+// Longest name a record holds, in bytes; longer names are cut (on a UTF-8
+// boundary) both when stored and when looked up, so they still match.
+inline constexpr std::size_t kNameMax = 31;
+
+struct nick_corr {
+  explicit nick_corr(std::string_view n) : name(n) {}
+  const std::string name;  // "" for the general window; "#..." a channel
+  std::atomic<HWND> hwnd{0};
+  std::atomic<int> line_count{0};
+  std::atomic<HWND> who_hwnd{0};
+  std::atomic<HWND> chanopt_hwnd{0};
+  std::atomic<int> wrap_width{0};
+  std::atomic<int> stop_scroll{0};
+  std::atomic<SOCKET> dcc_sock{0};
+  std::atomic<nick_corr*> next{nullptr};
+};
+
+extern std::atomic<nick_corr*> nick_corr_head;
+// The record the main thread is working on (left by create_chat_win).
+extern nick_corr* nick_corr_temp;
+
+nick_corr* find_nick_corr(std::string_view name);
+nick_corr* find_hwnd_corr(HWND hwnd);
+nick_corr* find_whowin_corr(HWND hwnd);
+nick_corr* add_nick_corr(std::string_view name);
+// 1 when a new conversation window was opened, 0 when the open one was only
+// raised. Main thread only.
+int create_chat_win(std::string_view name);
+nick_corr* win_dismissed(HWND hwnd);
+void cascade_win();
+
+inline bool is_channel_name(std::string_view name) { return !name.empty() && name[0] == '#'; }
+
+// Characters per list line for a window `cx` pixels wide; -1 when cx is 70
+// or less (the wrap width then keeps its value).
+int wrap_width_for(int cx);
+
+// Forgets every record (they stay allocated: workers may still hold them).
+void reset_registry_for_tests();
