@@ -1,0 +1,16 @@
+#include "ui/clipboard.h"
+
+#include "common/text.h"
+#include "platform/platform.h"
+#include "ui/output.h"
+
+int copy_to_clip(std::string_view text) {
+  clipboard_set_text(text);
+  return 1;
+}
+
+std::string copy_from_clip() {
+  std::string text(cut_utf8(clipboard_text(), 512));
+  strip_mirc(text);
+  return text;
+}

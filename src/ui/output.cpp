@@ -1,0 +1,287 @@
+#include "ui/output.h"
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "common/text.h"
+#include "script/filter.h"
+#include "ui/messages.h"
+#include "ui/registry.h"
+
+std::atomic<int> debug_stat{0};
+std::atomic<HWND> hwndListDlg{0};
+
+namespace {
+
+// ---- message-buffer ring --------------------------------------------------
+
+struct MsgBuffer {
+  std::array<char, kMsgBufferSize> text{};
+  MsgBuffer* next = nullptr;
+};
+
+std::mutex hmtx;  // guards the handing out of ring buffers
+std::vector<MsgBuffer> msg_ring;
+MsgBuffer* cur_buf = nullptr;
+
+// ---- command history ------------------------------------------------------
+
+struct HistoryEntry {
+  std::string text;
+  HistoryEntry* next = nullptr;
+  HistoryEntry* prev = nullptr;
+};
+
+std::mutex history_mutex;
+std::vector<HistoryEntry> history_ring;
+HistoryEntry* cmd_buf = nullptr;
+HistoryEntry* tmp_buf = nullptr;
+
+std::mutex log_mutex;  // one log line at a time, whichever thread writes it
+
+// ---- delivery -------------------------------------------------------------
+
+enum class Delivery { Post, Send };
+
+void deliver(Delivery how, HWND control, ULONG msg, MPARAM mp1, std::string text = {}) {
+  if (how == Delivery::Post) {
+    post_text(control, msg, mp1, std::move(text));
+  } else {
+    send_text(control, msg, mp1, text);
+  }
+}
+
+void deliver_plain(Delivery how, HWND control, ULONG msg, MPARAM mp1) {
+  if (how == Delivery::Post) {
+    post(control, msg, mp1, 0);
+  } else {
+    send(control, msg, mp1, 0);
+  }
+}
+
+void cut_at_last_newline(std::string& text) {
+  const auto pos = text.rfind('\n');
+  if (pos != std::string::npos) text.erase(pos);
+}
+
+// The common road of both output functions.
+void output(Delivery how, int no_scripts, nick_corr* rec, std::string text) {
+  cut_at_last_newline(text);
+  strip_mirc(text);
+  nick_corr* const head = nick_corr_head.load();
+  if (rec == nullptr) {
+    rec = head;
+    beep(800, 5);
+  }
+  if (rec == nullptr) return;  // no general window yet: nowhere to show it
+  if (debug_stat == 1) write_log(rec, text);
+  if (rec->hwnd == 0) rec = head;
+  if (utf8_length(text) <= 2) return;
+  if (filter) call_filter_proc(filter_in, text);
+  if (!no_scripts) run_event_scripts(text, rec);
+
+  const HWND list = window_from_id(rec->hwnd, kChatList);
+  if (list == 0) return;
+
+  // The count counts outputs, not list items: a wrapped output still
+  // deletes only the oldest item.
+  if (rec->line_count.load() > 200) {
+    deliver_plain(how, list, LM_DELETEITEM, 0);
+  } else {
+    ++rec->line_count;
+  }
+
+  // Widths below 3 leave no room for a piece (a window never made wide
+  // enough to compute one); such text is shown unwrapped rather than lost.
+  const int width = rec->wrap_width.load();
+  const std::size_t piece_chars = width >= 3 ? static_cast<std::size_t>(width - 2) : 0;
+  std::string_view rest(text);
+  auto insert_piece = [&](std::string_view piece) {
+    deliver(how, list, LM_INSERTITEM, LIT_END, std::string(piece));
+    if (rec->stop_scroll.load() != 1) deliver_plain(how, list, LM_SETTOPINDEX, 500);
+    if (how == Delivery::Post) sleep_ms(1);
+  };
+  if (piece_chars > 0) {
+    std::size_t remaining = utf8_length(rest);
+    while (remaining >= piece_chars + 1) {
+      const std::size_t bytes = utf8_offset(rest, piece_chars);
+      insert_piece(rest.substr(0, bytes));
+      rest.remove_prefix(bytes);
+      remaining -= piece_chars;
+    }
+  }
+  insert_piece(rest);
+}
+
+std::string skip_first_word(const std::string& text) {
+  const auto blank = text.find(' ');
+  return blank == std::string::npos ? std::string() : text.substr(blank + 1);
+}
+
+void post_to_item(HWND dlg, int id, ULONG msg, MPARAM mp1, std::string text) {
+  post_text(window_from_id(dlg, id), msg, mp1, std::move(text));
+}
+
+}  // namespace
+
+void print_msg(int no_scripts, nick_corr* rec, std::string text) {
+  output(Delivery::Post, no_scripts, rec, std::move(text));
+}
+
+void print_user_msg(int no_scripts, nick_corr* rec, std::string text) {
+  output(Delivery::Send, no_scripts, rec, std::move(text));
+}
+
+void print_chan(std::string text) {
+  const HWND dlg = hwndListDlg;
+  if (dlg == 0) return;
+  if (filter) call_filter_proc(filter_in, text);
+  post_to_item(dlg, kListWindowList, LM_INSERTITEM, LIT_END, std::move(text));
+}
+
+void print_who(nick_corr* rec, std::string text) {
+  cut_at_last_newline(text);
+  const HWND who = rec != nullptr ? rec->who_hwnd.load() : 0;
+  if (who == 0) {
+    print_msg(0, rec, std::move(text));
+    return;
+  }
+  if (filter) call_filter_proc(filter_in, text);
+  post_to_item(who, kListWindowList, LM_INSERTITEM, LIT_END, std::move(text));
+  std::this_thread::yield();
+}
+
+void print_chanopt(nick_corr* rec, std::string text) {
+  cut_at_last_newline(text);
+  std::string rest = skip_first_word(text);
+  const HWND dlg = rec != nullptr ? rec->chanopt_hwnd.load() : 0;
+  if (dlg == 0) {
+    print_msg(0, rec, std::move(rest));
+    return;
+  }
+  static constexpr std::pair<char, int> mode_boxes[] = {
+      {'s', 611}, {'m', 602}, {'n', 614}, {'t', 613}, {'i', 612}, {'p', 615}, {'l', 603}};
+  for (const auto& [letter, box] : mode_boxes) {
+    if (rest.find(letter) == std::string::npos) continue;
+    post(window_from_id(dlg, box), BM_SETCHECK, 1, 0);
+    if (letter == 'l') {
+      std::size_t pos = 0;
+      next_word(rest, pos);
+      post_text(dlg, UM_SETITEMTEXT, 605, std::string(next_word(rest, pos)));
+    }
+  }
+}
+
+void print_chantop(nick_corr* rec, std::string text) {
+  cut_at_last_newline(text);
+  std::string topic = skip_first_word(text);
+  const HWND dlg = rec != nullptr ? rec->chanopt_hwnd.load() : 0;
+  if (dlg == 0) {
+    print_msg(0, rec, topic);
+  } else {
+    post_text(dlg, UM_SETITEMTEXT, 618, topic);
+  }
+  if (rec != nullptr) post_text(rec->hwnd, UM_SETTITLE, 618, std::move(topic));
+}
+
+void print_chanban(nick_corr* rec, std::string text) {
+  cut_at_last_newline(text);
+  std::string rest = skip_first_word(text);
+  const HWND dlg = rec != nullptr ? rec->chanopt_hwnd.load() : 0;
+  if (dlg == 0) {
+    print_msg(0, rec, std::move(rest));
+    return;
+  }
+  post_to_item(dlg, 601, LM_INSERTITEM, LIT_END, std::move(rest));
+  std::this_thread::yield();
+}
+
+void strip_mirc(std::string& text) {
+  std::size_t out = 0;
+  for (std::size_t in = 0; in < text.size(); ++in) {
+    const auto c = static_cast<unsigned char>(text[in]);
+    if (c >= 0x1F) {
+      text[out++] = static_cast<char>(c);
+    } else if (c == 0x03) {
+      while (in + 1 < text.size() &&
+             ((text[in + 1] >= '0' && text[in + 1] <= '9') || text[in + 1] == ','))
+        ++in;
+    } else if (c == '\n' || c == '\r') {
+      text[out++] = ' ';
+    }
+    // every other control byte is dropped
+  }
+  text.resize(out);
+}
+
+void write_log(const nick_corr* rec, std::string_view text) {
+  const int state = debug_stat;
+  if (state != 1 && state != 2) return;
+  std::lock_guard<std::mutex> lock(log_mutex);
+  FILE* log_file = std::fopen(state == 1 ? "quorvi.log" : "debug.log", "a+");
+  if (log_file == nullptr) return;
+  if (state == 1) {
+    const std::string name = rec != nullptr ? rec->name : std::string();
+    std::fprintf(log_file, "%s--%.*s\n", name.c_str(), static_cast<int>(text.size()), text.data());
+  } else {
+    std::fprintf(log_file, "%.*s\n", static_cast<int>(text.size()), text.data());
+  }
+  std::fclose(log_file);
+}
+
+void init_msg_bfrs() {
+  std::lock_guard<std::mutex> lock(hmtx);
+  if (!msg_ring.empty()) return;
+  msg_ring.resize(kMsgBuffers);
+  for (int i = 0; i < kMsgBuffers; ++i) msg_ring[i].next = &msg_ring[(i + 1) % kMsgBuffers];
+  cur_buf = &msg_ring[0];
+}
+
+char* get_buf() {
+  init_msg_bfrs();
+  std::lock_guard<std::mutex> lock(hmtx);
+  cur_buf = cur_buf->next;
+  std::memset(cur_buf->text.data(), 0, 550);
+  return cur_buf->text.data();
+}
+
+// Caller holds history_mutex.
+static void build_history() {
+  history_ring.assign(kHistoryEntries, HistoryEntry{});
+  for (int i = 0; i < kHistoryEntries; ++i) {
+    history_ring[i].next = &history_ring[(i + 1) % kHistoryEntries];
+    history_ring[i].prev = &history_ring[(i + kHistoryEntries - 1) % kHistoryEntries];
+  }
+  cmd_buf = tmp_buf = &history_ring[0];
+}
+
+void init_cmd_buf() {
+  std::lock_guard<std::mutex> lock(history_mutex);
+  build_history();
+}
+
+void save_cmd(std::string_view text) {
+  std::lock_guard<std::mutex> lock(history_mutex);
+  if (cmd_buf == nullptr) build_history();
+  cmd_buf->text.assign(cut_utf8(text, kMsgBufferSize - 1));
+  cmd_buf = cmd_buf->next;
+  tmp_buf = cmd_buf;
+}
+
+std::string history_back() {
+  std::lock_guard<std::mutex> lock(history_mutex);
+  if (cmd_buf == nullptr) build_history();
+  tmp_buf = tmp_buf->prev;
+  return tmp_buf->text;
+}
+
+std::string history_forward() {
+  std::lock_guard<std::mutex> lock(history_mutex);
+  if (cmd_buf == nullptr) build_history();
+  tmp_buf = tmp_buf->next;
+  return tmp_buf->text;
+}

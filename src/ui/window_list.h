@@ -1,0 +1,10 @@
+// The window list and stepping through the open conversation windows.
+#pragma once
+
+#include "platform/platform.h"
+
+// Brings the conversation window after `current` (in registry order,
+// wrapping around) to the front.
+void display_next_window(HWND current);
+void add_to_tasklist(HWND hwnd, const char* title);
+void remove_from_tasklist(HWND hwnd);
