@@ -112,8 +112,7 @@ void play_tone(std::string device, int freq_hz, int ms) {
     }
     std::size_t done = 0;
     while (done < count) {
-      const snd_pcm_sframes_t wrote =
-          snd_pcm_writei(pcm, samples.data() + done, count - done);
+      const snd_pcm_sframes_t wrote = snd_pcm_writei(pcm, samples.data() + done, count - done);
       if (wrote < 0) {
         if (snd_pcm_recover(pcm, static_cast<int>(wrote), 1) < 0) {
           snd_pcm_close(pcm);
