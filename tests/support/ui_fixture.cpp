@@ -1,0 +1,82 @@
+#include "support/ui_fixture.h"
+
+#include <mutex>
+
+#include "resources/resources.h"
+#include "shell/globals.h"
+#include "ui/chat_window.h"
+#include "ui/output.h"
+
+namespace {
+
+std::mutex recorded_mutex;
+std::vector<RecordedMessage> recorded;
+
+MRESULT RecordingMainProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (msg >= 600 && msg < 1000) {
+    std::lock_guard<std::mutex> lock(recorded_mutex);
+    RecordedMessage m{msg, mp1, {}};
+    // Application messages carry text except UM_SERVER_LOST (mp2 0).
+    if (mp2 != 0 && msg != 913) m.text = param_text(mp2);
+    recorded.push_back(m);
+    return 0;
+  }
+  return default_proc(hwnd, msg, mp1, mp2);
+}
+
+}  // namespace
+
+std::vector<RecordedMessage> recorded_main_messages() {
+  std::lock_guard<std::mutex> lock(recorded_mutex);
+  return recorded;
+}
+
+void clear_recorded_main_messages() {
+  std::lock_guard<std::mutex> lock(recorded_mutex);
+  recorded.clear();
+}
+
+void ConversationTest::SetUp() {
+  reset_registry_for_tests();
+  reset_globals_for_tests();
+  debug_stat = 0;
+  init_msg_bfrs();
+  init_cmd_buf();
+  clear_recorded_main_messages();
+  hwndFrame = create_object_window(RecordingMainProc, "Quorvi");
+  const HWND chat = load_dialog(hwndFrame, MainChatProc, dialog_template(DLG_GENERAL));
+  hwndChatDlg = chat;
+  general = add_nick_corr("");
+  general->hwnd = chat;
+  general->wrap_width = 200;
+  nick_corr_temp = general;
+}
+
+void ConversationTest::TearDown() {
+  process_events(0);
+  for (nick_corr* rec = nick_corr_head.load(); rec != nullptr; rec = rec->next.load()) {
+    if (rec->hwnd != 0) destroy_window(rec->hwnd);
+    rec->hwnd = 0;
+  }
+  destroy_window(hwndFrame);
+  hwndFrame = 0;
+  hwndChatDlg = 0;
+  process_events(0);
+  reset_registry_for_tests();
+  set_message_box_hook(nullptr);
+  set_popup_hook(nullptr);
+  set_dialog_hook(nullptr);
+  set_test_clock(std::nullopt);
+}
+
+std::vector<std::string> ConversationTest::shown(const nick_corr* rec) {
+  process_events(0);
+  if (rec == nullptr || rec->hwnd == 0) return {};
+  return list_items(window_from_id(rec->hwnd, kChatList));
+}
+
+bool ConversationTest::wait_lines(const nick_corr* rec, std::size_t count, int timeout_ms) {
+  return process_events_until(
+      [&] { return rec->hwnd != 0 && list_items(window_from_id(rec->hwnd, kChatList)).size() >= count; },
+      timeout_ms);
+}
