@@ -1,0 +1,222 @@
+// quorvi.ini: key=value lines read anew on every lookup and rewritten whole on
+// every change.
+//
+// A change is written to a temporary file beside the settings file and renamed
+// over it, so a reader on another thread (or a crash) sees either the old file
+// or the new one, never an empty or half-written one.
+#include "settings/settings_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace {
+
+// The reader takes a line in pieces of at most this many characters including
+// its LF, so a longer line reads as several lines.
+constexpr std::size_t kPiece = 253;
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  ~Fd() { reset(); }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  // Closes now and reports whether the close went well (it can report a
+  // failed delayed write).
+  bool reset() {
+    const bool ok = fd_ < 0 || ::close(fd_) == 0;
+    fd_ = -1;
+    return ok;
+  }
+
+ private:
+  int fd_;
+};
+
+// Two writers in this process must not both start from the same old content,
+// or the second rename would drop the first one's change.
+std::mutex g_write_mutex;
+
+bool same_key(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]);
+    unsigned char y = static_cast<unsigned char>(b[i]);
+    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// The key a line defines; false for comments and lines without '='.
+bool line_key(std::string_view line, std::string_view* key) {
+  if (line.empty() || line[0] == ':' || line[0] == ' ') return false;
+  const std::size_t eq = line.find('=');
+  if (eq == std::string_view::npos) return false;
+  *key = line.substr(0, eq);
+  return true;
+}
+
+// Next piece as the reader sees it: CR LF counts as LF, and a piece ends after
+// its LF or at kPiece characters. False at the end of the file.
+bool read_piece(std::FILE* f, std::string& piece) {
+  piece.clear();
+  int c;
+  while (piece.size() < kPiece && (c = std::getc(f)) != EOF) {
+    if (c == '\r') {
+      const int next = std::getc(f);
+      if (next == '\n') {
+        c = '\n';
+      } else if (next != EOF) {
+        std::ungetc(next, f);
+      }
+    }
+    piece.push_back(static_cast<char>(c));
+    if (c == '\n') break;
+  }
+  return !piece.empty();
+}
+
+bool read_all(int fd, std::string& content) {
+  char buf[8192];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n == 0) return true;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    content.append(buf, static_cast<std::size_t>(n));
+  }
+}
+
+bool write_all(int fd, const std::string& content) {
+  const char* p = content.data();
+  std::size_t left = content.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd, p, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// The new file's content. Whole lines are copied, however long: a line the
+// reader splits into pieces must not be cut, nor a piece of it taken for a
+// key of its own.
+std::string rewrite(const std::string& old, std::string_view key, std::string_view value) {
+  std::string out;
+  out.reserve(old.size() + key.size() + value.size() + 2);
+  bool replaced = false;
+  std::size_t start = 0;
+  while (start < old.size()) {
+    std::size_t end = old.find('\n', start);
+    const bool has_lf = end != std::string::npos;
+    if (!has_lf) end = old.size();
+    std::string_view line(old.data() + start, end - start);
+    if (has_lf && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+    std::string_view line_name;
+    if (line_key(line, &line_name) && same_key(line_name, key)) {
+      out.append(key).append("=").append(value);
+      replaced = true;
+    } else {
+      out.append(line);
+    }
+    // A last line without its LF gets one, so an appended setting cannot run
+    // into it.
+    out.push_back('\n');
+    start = end + 1;
+  }
+  if (!replaced) out.append(key).append("=").append(value).append("\n");
+  return out;
+}
+
+// Where the file really lives: a settings file that is a symbolic link is
+// updated at its target, and the link stays.
+std::string target_path() {
+  struct stat st {};
+  if (::lstat(kSettingsFile, &st) == 0 && S_ISLNK(st.st_mode)) {
+    char resolved[PATH_MAX];
+    if (::realpath(kSettingsFile, resolved) != nullptr) return resolved;
+  }
+  return kSettingsFile;
+}
+
+std::string directory_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+}  // namespace
+
+int read_ini(std::string_view key, std::string& value) {
+  File f(std::fopen(kSettingsFile, "re"));
+  if (!f) return 0;
+  std::string piece;
+  while (read_piece(f.get(), piece)) {
+    std::string_view line(piece);
+    if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+    std::string_view name;
+    if (!line_key(line, &name) || !same_key(name, key)) continue;
+    const std::string_view found = line.substr(name.size() + 1);
+    if (found.empty()) {
+      value.assign(1, ' ');
+    } else {
+      value.assign(found.data(), found.size());
+    }
+    return 1;
+  }
+  value.assign(1, ' ');
+  return 0;
+}
+
+int write_ini(std::string_view key, std::string_view value) {
+  std::lock_guard lock(g_write_mutex);
+
+  // Opened for reading and writing, as an update needs: a settings file the
+  // user made read-only stays as it is.
+  const std::string target = target_path();
+  Fd old_fd(::open(target.c_str(), O_RDWR | O_CLOEXEC));
+  if (old_fd.get() < 0) return 1;
+  struct stat st {};
+  std::string old;
+  if (::fstat(old_fd.get(), &st) != 0 || !read_all(old_fd.get(), old)) return 1;
+  old_fd.reset();
+
+  std::string tmp_path = target + ".tmp-XXXXXX";
+  Fd tmp(::mkostemp(tmp_path.data(), O_CLOEXEC));
+  if (tmp.get() < 0) return 1;
+  const bool written = write_all(tmp.get(), rewrite(old, key, value)) &&
+                       ::fchmod(tmp.get(), st.st_mode & 07777) == 0 && ::fsync(tmp.get()) == 0 &&
+                       tmp.reset() && ::rename(tmp_path.c_str(), target.c_str()) == 0;
+  if (!written) {
+    ::unlink(tmp_path.c_str());
+    return 1;
+  }
+  // Makes the rename itself durable; the new content is already in place.
+  Fd dir(::open(directory_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() >= 0) ::fsync(dir.get());
+  return 0;
+}
