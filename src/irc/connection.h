@@ -40,3 +40,28 @@ void auto_server_connect();
 void rejoin_channels();
 // Ends the running reader quietly: no loss line, no UM_SERVER_LOST.
 void stop_reader();
+
+// One receive asks for at most this many bytes; the receive buffer holds
+// one byte more, so a NUL always follows the received bytes.
+inline constexpr std::size_t kRecvMax = 513;
+inline constexpr std::size_t kRecvBufferSize = kRecvMax + 1;
+// A line joined from two receives keeps at most this many bytes.
+inline constexpr std::size_t kJoinMax = 513;
+// Connection attempts closer together than this wait kThrottleMs first.
+inline constexpr std::int64_t kThrottleSeconds = 10;
+inline constexpr int kThrottleMs = 10000;
+
+// As recv_from_server, also giving the number of bytes received (a chunk
+// may hold NUL bytes).
+int recv_from_server(SOCKET s, char* buffer, std::size_t* received);
+// Starts the reader thread for the connection globals (szServ, szPort,
+// MyCurNick, szUserid, szUser) and records it in read_thread_id before it
+// can send anything. Returns the thread id, 0 when none could be started.
+// Main thread.
+int start_reader();
+// True when every reader thread has ended (handling events meanwhile), for
+// tests and for a clean restart; false after timeout_ms.
+bool wait_reader_stopped(int timeout_ms);
+// True on a reader thread whose end has been asked for: it sends nothing
+// more and leaves quietly.
+bool reader_stopping_on_this_thread();

@@ -2,6 +2,8 @@
 // through write_to_server.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <string>
 
 struct nick_corr;
@@ -10,3 +12,7 @@ struct nick_corr;
 inline constexpr std::size_t kProtocolLineMax = 512;
 
 void write_to_server(nick_corr* rec, std::string line);
+
+// When the last /PING went out (seconds since 1970); the ping answer's
+// response time is counted from it.
+extern std::atomic<std::int64_t> sping;

@@ -1,0 +1,353 @@
+#include <array>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string_view>
+#include <vector>
+
+#include "common/text.h"
+#include "irc/connection.h"
+#include "irc/dispatch.h"
+#include "irc/ident.h"
+#include "irc/interpreter.h"
+#include "settings/settings_file.h"
+#include "shell/globals.h"
+#include "ui/messages.h"
+#include "ui/output.h"
+#include "ui/registry.h"
+
+namespace {
+
+// One reader thread's life. A reader that has been told to stop may still
+// be finishing while the next one starts, so each keeps its own state.
+struct ReaderSession {
+  std::mutex mutex;
+  std::condition_variable wake;
+  int id = 0;         // set by the starter once read_thread_id holds it
+  bool stop = false;  // the end is wanted: leave quietly
+  SOCKET sock = 0;    // the socket being connected or read, for stop_reader
+};
+
+std::mutex g_current_mutex;
+std::shared_ptr<ReaderSession> g_current;  // the reader stop_reader ends
+std::atomic<int> g_live_readers{0};
+thread_local ReaderSession* tl_session = nullptr;
+
+bool stop_wanted(ReaderSession* session) {
+  if (session == nullptr) return false;
+  std::lock_guard<std::mutex> lock(session->mutex);
+  return session->stop;
+}
+
+void general_line(const std::string& text) { print_msg(0, nick_corr_head.load(), text); }
+
+// Hands a fresh socket to the session so stop_reader can abort a pending
+// connect or receive. False when the end is already wanted.
+bool adopt_socket(ReaderSession* session, SOCKET s) {
+  if (session == nullptr) return true;
+  std::lock_guard<std::mutex> lock(session->mutex);
+  if (session->stop) return false;
+  session->sock = s;
+  return true;
+}
+
+void release_socket(ReaderSession* session) {
+  if (session == nullptr) return;
+  std::lock_guard<std::mutex> lock(session->mutex);
+  session->sock = 0;
+}
+
+// Waits out the reconnection throttle; false when the end was asked for.
+bool throttle(ReaderSession* session) {
+  if (session == nullptr) {
+    sleep_ms(kThrottleMs);
+    return true;
+  }
+  std::unique_lock<std::mutex> lock(session->mutex);
+  return !session->wake.wait_for(lock, std::chrono::milliseconds(kThrottleMs),
+                                 [session] { return session->stop; });
+}
+
+// The loss path, or a quiet end when the end was wanted. The socket is
+// closed here and nowhere else.
+void lose_connection(SOCKET s, long result) {
+  ReaderSession* session = tl_session;
+  bool quiet = false;
+  if (session != nullptr) {
+    std::lock_guard<std::mutex> lock(session->mutex);
+    quiet = session->stop;
+    session->sock = 0;
+  }
+  if (!quiet) {
+    general_line(strfmt("Error %i on socket receive, closing connection \n",
+                        static_cast<int>(result)));
+    server_connected = 0;
+    if (session != nullptr) {
+      int mine = session->id;
+      read_thread_id.compare_exchange_strong(mine, 0);
+    } else {
+      read_thread_id = 0;
+    }
+    post(hwndFrame, UM_SERVER_LOST, 622, 0);
+  }
+  if (s > 0) sock_close(s);
+}
+
+// Cuts the received stream into lines: a line is joined across at most two
+// receives, and the join never grows past kJoinMax bytes.
+class LineFramer {
+ public:
+  explicit LineFramer(SOCKET s) : sock_(s) {}
+
+  void run() {
+    if (!receive()) return;
+    std::size_t pos = 0;
+    // After an over-long line has been dispatched in its cut form, its
+    // remainder up to the next line feed is dropped rather than shown as
+    // lines of their own.
+    bool discarding = false;
+    for (;;) {
+      const std::string_view chunk(buffer_.data(), size_);
+      if (discarding) {
+        const auto lf = chunk.find('\n', pos);
+        discarding = lf == std::string_view::npos;
+        pos = discarding ? size_ : lf + 1;
+      } else if (const auto lf = chunk.find('\n', pos); lf != std::string_view::npos) {
+        if (!dispatch(std::string(chunk.substr(pos, lf - pos)))) return;
+        pos = lf + 1;
+      } else {
+        std::string joined(chunk.substr(pos));
+        if (!receive()) return;
+        const std::string_view next(buffer_.data(), size_);
+        const auto lf2 = next.find('\n');
+        joined.append(lf2 == std::string_view::npos ? next : next.substr(0, lf2));
+        pos = lf2 == std::string_view::npos ? size_ : lf2 + 1;
+        if (joined.size() > kJoinMax) {
+          joined.resize(cut_utf8(joined, kJoinMax).size());
+          discarding = lf2 == std::string_view::npos;
+        }
+        if (!dispatch(std::move(joined))) return;
+      }
+      if (pos >= size_) {
+        if (!receive()) return;
+        pos = 0;
+      }
+    }
+  }
+
+ private:
+  bool receive() { return recv_from_server(sock_, buffer_.data(), &size_) == 0; }
+
+  bool dispatch(std::string line) {
+    if (stop_wanted(tl_session)) {
+      lose_connection(sock_, 0);  // quiet: closes the socket only
+      return false;
+    }
+    parse_msg(std::move(line));
+    return true;
+  }
+
+  SOCKET sock_;
+  std::array<char, kRecvBufferSize> buffer_{};
+  std::size_t size_ = 0;
+};
+
+void run_reader(ReaderSession* session) {
+  if (session != nullptr) {
+    // The starter records the id first: the registration lines must find
+    // the program connected.
+    std::unique_lock<std::mutex> lock(session->mutex);
+    session->wake.wait(lock, [session] { return session->id != 0 || session->stop; });
+    if (session->stop) return;
+  }
+  isontime = 0;
+  if (clock_seconds() - lastconntime.load() < kThrottleSeconds && !throttle(session)) return;
+  lastconntime = clock_seconds();
+
+  const SOCKET s = connect_to_server(szServ.get(), szPort.get());
+  if (session != nullptr) {
+    std::lock_guard<std::mutex> lock(session->mutex);
+    if (session->stop) {
+      session->sock = 0;
+      if (s > 0) sock_close(s);
+      return;
+    }
+    server_sock = s;
+  } else {
+    server_sock = s;
+  }
+
+  if (s > 0) {
+    nick_corr* const head = nick_corr_head.load();
+    write_to_server(head, "/NICK " + MyCurNick.get());
+    write_to_server(head, strfmt("/USER %s host server :%s", szUserid.get().c_str(),
+                                 szUser.get().c_str()));
+  }
+  // A failed attempt leaves s negative: the first receive fails and the
+  // attempt ends through the loss path, as a lost connection does.
+  LineFramer(s).run();
+}
+
+}  // namespace
+
+bool reader_stopping_on_this_thread() { return stop_wanted(tl_session); }
+
+int connect_to_server(const std::string& host, const std::string& port) {
+  general_line(strfmt("Connecting to server %s %s\n", host.c_str(), port.c_str()));
+  std::uint32_t addr = 0;
+  if (!resolve_host(host, &addr)) {
+    general_line("Server name not found\n");
+    return -1;
+  }
+  const SOCKET s = sock_create();
+  if (s < 0) {
+    psock_errno("Socket()");
+    general_line("Couldn't get socket\n");
+    return -2;
+  }
+  ReaderSession* const session = tl_session;
+  if (!adopt_socket(session, s)) {
+    sock_close(s);
+    return -3;
+  }
+  const auto port_number = static_cast<std::uint16_t>(leading_decimal(port));
+  if (sock_connect(s, addr, port_number) != 0) {
+    const bool quiet = stop_wanted(session);
+    if (!quiet) psock_errno("Connect()");
+    release_socket(session);
+    sock_close(s);
+    if (!quiet) general_line("Connect to server failed\n");
+    return -3;
+  }
+  server_connected = 1;
+  return s;
+}
+
+int recv_from_server(SOCKET s, char* buffer, std::size_t* received) {
+  std::memset(buffer, 0, kRecvBufferSize);
+  const long result = sock_recv(s, buffer, kRecvMax);
+  if (result > 0) {
+    if (received != nullptr) *received = static_cast<std::size_t>(result);
+    return 0;
+  }
+  if (received != nullptr) *received = 0;
+  lose_connection(s, result);
+  return -1;
+}
+
+int recv_from_server(SOCKET s, char* buffer) { return recv_from_server(s, buffer, nullptr); }
+
+void read_thread() {
+  if (tl_session != nullptr) {
+    run_reader(tl_session);
+    return;
+  }
+  // Run without a starter: this reader cannot be stopped quietly.
+  ReaderSession local;
+  local.id = read_thread_id.load();
+  tl_session = &local;
+  run_reader(&local);
+  tl_session = nullptr;
+}
+
+int start_reader() {
+  auto session = std::make_shared<ReaderSession>();
+  {
+    std::lock_guard<std::mutex> lock(g_current_mutex);
+    g_current = session;
+  }
+  ++g_live_readers;
+  const int id = start_thread([session] {
+    tl_session = session.get();
+    run_reader(session.get());
+    tl_session = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(g_current_mutex);
+      if (g_current == session) g_current.reset();
+    }
+    --g_live_readers;
+  });
+  if (id == 0) {
+    --g_live_readers;
+    std::lock_guard<std::mutex> lock(g_current_mutex);
+    if (g_current == session) g_current.reset();
+    return 0;
+  }
+  read_thread_id = id;
+  {
+    std::lock_guard<std::mutex> lock(session->mutex);
+    session->id = id;
+  }
+  session->wake.notify_all();
+  return id;
+}
+
+void stop_reader() {
+  std::shared_ptr<ReaderSession> session;
+  {
+    std::lock_guard<std::mutex> lock(g_current_mutex);
+    session = std::move(g_current);
+  }
+  if (session != nullptr) {
+    {
+      std::lock_guard<std::mutex> lock(session->mutex);
+      session->stop = true;
+      // Wakes a pending connect or receive; the reader closes the socket.
+      if (session->sock > 0) sock_shutdown(session->sock);
+    }
+    session->wake.notify_all();
+  }
+  // Only after the flag: a reader that finds itself disconnected also
+  // finds that its end was wanted, and says nothing.
+  server_connected = 0;
+  read_thread_id = 0;
+}
+
+bool wait_reader_stopped(int timeout_ms) {
+  return process_events_until([] { return g_live_readers.load() == 0; }, timeout_ms);
+}
+
+void auto_server_connect() {
+  nick_corr* const head = nick_corr_head.load();
+  std::string list;
+  read_ini("server", list);
+  std::vector<std::string_view> servers;
+  std::size_t pos = 0;
+  for (std::string_view word = next_word(list, pos); !word.empty(); word = next_word(list, pos))
+    servers.push_back(word);
+  if (servers.empty()) {
+    print_user_msg(0, head, "No server configured: add one in Setup\n");
+    return;
+  }
+  // Positions are 1-based; past the end (or at the start) the list begins
+  // again with its first server.
+  if (cur_server_index < 1 || cur_server_index > static_cast<int>(servers.size()))
+    cur_server_index = 1;
+  szServ.set(cut_utf8(servers[static_cast<std::size_t>(cur_server_index - 1)], kFieldMax));
+  ++cur_server_index;
+
+  auto read_field = [](const char* key, SharedText& target, std::size_t max) {
+    std::string value;
+    read_ini(key, value);
+    target.set(cut_utf8(value, max));
+  };
+  read_field("port", szPort, kFieldMax);
+  read_field("realname", szUser, 515);
+  read_field("userid", szUserid, kFieldMax);
+  read_field("nickname", MyCurNick, kFieldMax);
+  if (szUserid.empty()) szUserid.set("ra2viz");
+
+  if (ident_thread_id.load() == 0) start_ident_responder();
+  if (read_thread_id.load() != 0) return;
+  if (start_reader() != 0 && head != nullptr) set_window_text(head->hwnd, szServ.get());
+}
+
+void rejoin_channels() {
+  nick_corr* const head = nick_corr_head.load();
+  for (nick_corr* rec = head; rec != nullptr; rec = rec->next.load()) {
+    if (is_channel_name(rec->name) && rec->hwnd.load() != 0)
+      write_to_server(head, "/JOIN " + rec->name);
+  }
+}

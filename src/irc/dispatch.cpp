@@ -1,0 +1,482 @@
+#include "irc/dispatch.h"
+
+#include <optional>
+#include <string_view>
+
+#include "common/text.h"
+#include "irc/connection.h"
+#include "irc/ctcp.h"
+#include "irc/ignore.h"
+#include "irc/interpreter.h"
+#include "settings/settings_file.h"
+#include "shell/globals.h"
+#include "ui/messages.h"
+#include "ui/output.h"
+#include "ui/registry.h"
+
+SharedText ChanSearch;
+
+namespace {
+
+using Word = std::optional<std::string_view>;
+
+// Cuts the line into tokens the way the dispatcher always has: each token
+// ends at its delimiter, leading delimiters are skipped, and the line's
+// "cut state" (shown by the parse errors) ends at the first delimiter taken.
+class Tokens {
+ public:
+  explicit Tokens(std::string_view line, std::size_t start = 0) : line_(line), pos_(start) {}
+
+  // The next token ending at any of `delims`; none when only delimiters
+  // (or nothing) are left.
+  Word token(std::string_view delims) {
+    while (pos_ < line_.size() && delims.find(line_[pos_]) != std::string_view::npos) ++pos_;
+    if (pos_ >= line_.size()) return std::nullopt;
+    const std::size_t start = pos_;
+    const auto end = line_.find_first_of(delims, start);
+    if (end == std::string_view::npos) {
+      pos_ = line_.size();
+      return line_.substr(start);
+    }
+    if (end < first_cut_) first_cut_ = end;
+    pos_ = end + 1;
+    return line_.substr(start, end - start);
+  }
+
+  Word word() { return token(" "); }
+  // Everything left, its blanks included.
+  Word rest() {
+    if (pos_ >= line_.size()) return std::nullopt;
+    const std::size_t start = pos_;
+    pos_ = line_.size();
+    return line_.substr(start);
+  }
+  // The text up to the next ':', so that a following rest starts after it.
+  Word skip_to_colon() { return token(":"); }
+
+  std::string_view cut_state() const { return line_.substr(0, first_cut_); }
+
+ private:
+  std::string_view line_;
+  std::size_t pos_;
+  std::size_t first_cut_ = std::string_view::npos;
+};
+
+struct Incoming {
+  Tokens tokens;
+  std::string nick;  // empty when the line has no sender nickname
+  std::string_view command;
+};
+
+enum class Outcome { Handled, Finished };  // Finished: no notify poll
+
+std::string text_of(const Word& word) { return word ? std::string(*word) : std::string(); }
+
+// A parameter whose first character (the ':') is dropped; empty when the
+// parameter is missing or is nothing but that character.
+std::string drop_first(const Word& word) {
+  return word && !word->empty() ? std::string(word->substr(1)) : std::string();
+}
+
+std::string cut_bytes(const Word& word, std::size_t max) {
+  return word ? std::string(cut_utf8(*word, max)) : std::string();
+}
+
+nick_corr* general() { return nick_corr_head.load(); }
+
+nick_corr* found_or_general(const std::string& name) {
+  nick_corr* rec = find_nick_corr(name);
+  return rec != nullptr ? rec : general();
+}
+
+// The record of a named conversation; null (general window with its beep)
+// when the name is missing or unknown.
+nick_corr* found_or_null(const Word& name) {
+  if (!name || name->empty()) return nullptr;
+  return find_nick_corr(*name);
+}
+
+// The conversation whose window holds the keyboard focus, else the general.
+nick_corr* focused() {
+  const HWND dlg = query_focus_dialog();
+  nick_corr* rec = dlg != 0 ? find_hwnd_corr(dlg) : nullptr;
+  return rec != nullptr ? rec : general();
+}
+
+nick_corr* focused_if(const std::atomic<int>& flag) { return flag == 1 ? focused() : general(); }
+
+void show(nick_corr* rec, const std::string& text) { print_msg(0, rec, text); }
+
+Outcome parse_error(const Tokens& tokens, int number) {
+  show(general(), strfmt("PARSE ERROR%d %.*s\n", number,
+                         static_cast<int>(tokens.cut_state().size()), tokens.cut_state().data()));
+  return Outcome::Finished;
+}
+
+// ---- handlers -------------------------------------------------------------
+
+Outcome on_list_entry(Incoming& in) {
+  in.tokens.word();
+  const Word head = in.tokens.skip_to_colon();
+  const Word topic = in.tokens.rest();
+  if (!head) return Outcome::Handled;
+  const std::string search = ChanSearch.get();
+  if (!search.empty() && head->find(search) == std::string_view::npos) return Outcome::Handled;
+  print_chan(strfmt("%-32s %s", cut_bytes(head, 19).c_str(), cut_bytes(topic, 40).c_str()));
+  return Outcome::Handled;
+}
+
+Outcome on_privmsg(Incoming& in) {
+  const Word target = in.tokens.word();
+  if (!target) return parse_error(in.tokens, 7);
+  const Word rest = in.tokens.rest();
+  if (!rest) return parse_error(in.tokens, 8);
+  std::string text = drop_first(rest);
+
+  // A request from a server has nobody to answer and no peer to offer.
+  if (!in.nick.empty() && ctcp_stage(in.nick, text) == CtcpOutcome::Finished)
+    return Outcome::Finished;
+
+  const std::optional<std::string> action = action_form(in.nick, text);
+  nick_corr* rec = nullptr;
+  std::string shown;
+  if (iequals_ascii(*target, MyCurNick.get())) {
+    if (beep_on_private_msg == 1) beep(5000, 5);
+    shown = action ? *action : strfmt("*%s* %s\n", in.nick.c_str(), text.c_str());
+    // Without a sender there is no conversation to open or find.
+    rec = in.nick.empty() ? nullptr : find_nick_corr(in.nick);
+    if (rec == nullptr || rec->hwnd.load() == 0) {
+      if (!in.nick.empty() && autolaunch_private_window == 1) {
+        if (nick_corr* head = general()) post_text(head->hwnd, UM_OPENCHAT, 622, shown);
+        return Outcome::Finished;
+      }
+      rec = in.nick.empty() ? general() : focused_if(default_priv_to_top);
+    }
+  } else {
+    rec = found_or_general(std::string(*target));
+    shown = action ? *action : strfmt("<%s> %s\n", in.nick.c_str(), text.c_str());
+  }
+  show(rec, shown);
+  return Outcome::Handled;
+}
+
+Outcome on_notice(Incoming& in) {
+  if (!in.tokens.word()) return parse_error(in.tokens, 9);
+  const Word rest = in.tokens.rest();
+  if (!rest) return parse_error(in.tokens, 10);
+  const std::string text = drop_first(rest);
+
+  std::string shown;
+  switch (ping_reply_line(in.nick, text, shown)) {
+    case PingAnswer::MissingMarker:
+      return parse_error(in.tokens, 11);
+    case PingAnswer::MissingTime:
+      return parse_error(in.tokens, 12);
+    case PingAnswer::Line:
+      break;
+    case PingAnswer::None:
+      if (beep_on_private_msg == 1) beep(950, 5);
+      shown = strfmt("**%s** %s\n", in.nick.c_str(), text.c_str());
+      break;
+  }
+  show(focused_if(default_notice_to_top), shown);
+  return Outcome::Handled;
+}
+
+Outcome on_join(Incoming& in) {
+  const Word word = in.tokens.word();
+  if (!word) return parse_error(in.tokens, 13);
+  const std::string channel = drop_first(word);
+  nick_corr* rec = found_or_general(channel);
+  show(rec, strfmt("*** %s is joining channel %s ***\n", in.nick.c_str(), channel.c_str()));
+  if (!in.nick.empty() && rec != nullptr) post_text(rec->hwnd, UM_NICKLIST, NICK_ADD, in.nick);
+  return Outcome::Handled;
+}
+
+Outcome on_part(Incoming& in) {
+  const Word word = in.tokens.word();
+  if (!word) return parse_error(in.tokens, 15);
+  const std::string channel(*word);
+  nick_corr* rec = found_or_general(channel);
+  show(rec, strfmt("*** %s is leaving channel %s ***\n", in.nick.c_str(), channel.c_str()));
+  if (!in.nick.empty() && rec != nullptr) post_text(rec->hwnd, UM_NICKLIST, NICK_DELETE, in.nick);
+  return Outcome::Handled;
+}
+
+Outcome on_ping(Incoming& in) {
+  const Word token = in.tokens.word();
+  if (!token) return parse_error(in.tokens, 16);
+  write_to_server(nullptr, "/PONG " + std::string(*token));
+  return Outcome::Handled;
+}
+
+// MODE and KICK: "<nick> COMMAND rest" in the named conversation.
+Outcome on_mode_or_kick(Incoming& in) {
+  const Word target = in.tokens.word();
+  const Word rest = in.tokens.rest();
+  show(found_or_null(target), strfmt("<%s> %.*s %s\n", in.nick.c_str(),
+                                     static_cast<int>(in.command.size()), in.command.data(),
+                                     text_of(rest).c_str()));
+  return Outcome::Handled;
+}
+
+Outcome on_invite(Incoming& in) {
+  in.tokens.skip_to_colon();
+  const Word channel = in.tokens.rest();
+  show(focused_if(default_to_top), strfmt("You are invited to %s\n", text_of(channel).c_str()));
+  return Outcome::Handled;
+}
+
+Outcome on_topic(Incoming& in) {
+  const Word channel = in.tokens.word();
+  // A TOPIC without its text clears the topic.
+  const std::string topic = drop_first(in.tokens.rest());
+  nick_corr* rec = found_or_null(channel);
+  show(rec, strfmt("*** %s changed topic to %s ***\n", in.nick.c_str(), topic.c_str()));
+  if (rec != nullptr) {
+    std::string title = topic;
+    strip_mirc(title);
+    post_text(rec->hwnd, UM_SETTITLE, 618, std::move(title));
+  }
+  return Outcome::Handled;
+}
+
+Outcome on_nick(Incoming& in) {
+  const std::string renamed(cut_utf8(drop_first(in.tokens.word()), kFieldMax));
+  // Only a sender and a new name make a rename; anything less is shown but
+  // changes no list.
+  if (!in.nick.empty() && !renamed.empty()) {
+    if (iequals_ascii(in.nick, MyCurNick.get())) MyCurNick.set(renamed);
+    post_text(hwndFrame, UM_NICKLIST, NICK_CHANGE, in.nick + " " + renamed);
+  }
+  show(focused_if(default_to_top),
+       strfmt("*** %s changed nickname to %s ***\n", in.nick.c_str(), renamed.c_str()));
+  return Outcome::Handled;
+}
+
+Outcome on_quit(Incoming& in) {
+  const Word reason = in.tokens.rest();
+  if (!in.nick.empty()) post_text(hwndFrame, UM_NICKLIST, NICK_DELETE, in.nick);
+  show(focused_if(default_to_top),
+       strfmt("*** %s has left %s ***\n", in.nick.c_str(), text_of(reason).c_str()));
+  return Outcome::Handled;
+}
+
+Outcome on_names(Incoming& in) {
+  in.tokens.word();
+  in.tokens.word();
+  in.tokens.word();
+  return Outcome::Handled;
+}
+
+// 471, 473, 474: the server refused the join; the channel's window closes.
+template <const char* Format>
+Outcome on_join_refused(Incoming& in) {
+  in.tokens.word();
+  const Word channel = in.tokens.word();
+  show(general(), strfmt(Format, text_of(channel).c_str()));
+  if (nick_corr* rec = found_or_null(channel)) post(rec->hwnd, WM_COMMAND, 201, 0);
+  return Outcome::Handled;
+}
+constexpr char kChannelFull[] = "Channel %s is full ***\n";
+constexpr char kInviteOnly[] = "Channel %s is invite only ***\n";
+constexpr char kBanned[] = "Your Banned from channel %s ***\n";
+
+// WHOIS replies: "<nick> ..." in the focused or the general window.
+template <const char* Format>
+Outcome on_whois(Incoming& in) {
+  in.tokens.word();
+  const Word nick = in.tokens.word();
+  const Word rest = in.tokens.rest();
+  show(focused_if(default_to_top), strfmt(Format, text_of(nick).c_str(), text_of(rest).c_str()));
+  return Outcome::Handled;
+}
+constexpr char kWhoisUser[] = "<%s> is %s\n";
+constexpr char kWhoisServer[] = "<%s> is on server %s\n";
+constexpr char kWhoisChannels[] = "<%s> is on channels %s\n";
+
+Outcome on_ison(Incoming& in) {
+  in.tokens.skip_to_colon();
+  const Word online = in.tokens.rest();
+  // The general window's beep is the notify signal.
+  if (online && online->size() > 2)
+    show(nullptr, strfmt("*** Users online = %s ***\n", std::string(*online).c_str()));
+  return Outcome::Handled;
+}
+
+Outcome on_ban_entry(Incoming& in) {
+  in.tokens.word();
+  const std::string channel = text_of(in.tokens.word());
+  const Word mask = in.tokens.word();
+  if (mask && mask->size() > 2)
+    print_chanban(found_or_general(channel),
+                  strfmt("%s %s\n", channel.c_str(), std::string(*mask).c_str()));
+  return Outcome::Handled;
+}
+
+Outcome on_channel_modes(Incoming& in) {
+  in.tokens.word();
+  const std::string channel = text_of(in.tokens.word());
+  const Word modes = in.tokens.rest();
+  if (modes && modes->size() > 1)
+    print_chanopt(found_or_general(channel),
+                  strfmt("%s %s\n", channel.c_str(), std::string(*modes).c_str()));
+  return Outcome::Handled;
+}
+
+Outcome on_channel_topic(Incoming& in) {
+  in.tokens.word();
+  const std::string channel = text_of(in.tokens.word());
+  const Word rest = in.tokens.rest();
+  if (rest && rest->size() > 1)
+    print_chantop(found_or_general(channel),
+                  strfmt("%s %s\n", channel.c_str(), drop_first(rest).c_str()));
+  return Outcome::Handled;
+}
+
+Outcome on_who_entry(Incoming& in) {
+  in.tokens.word();
+  const std::string channel = text_of(in.tokens.word());
+  const std::string user = text_of(in.tokens.word());
+  const std::string host = text_of(in.tokens.word());
+  in.tokens.word();
+  const Word nick_and_flags = in.tokens.skip_to_colon();
+  const Word rest = in.tokens.rest();
+  print_who(found_or_general(channel),
+            strfmt("%-32s %s@%s %s\n", cut_bytes(nick_and_flags, 13).c_str(), user.c_str(),
+                   host.c_str(), text_of(rest).c_str()));
+  return Outcome::Handled;
+}
+
+Outcome on_list_bounds(Incoming&) { return Outcome::Finished; }
+
+Outcome on_end_of_motd(Incoming&) {
+  rejoin_channels();
+  return Outcome::Finished;
+}
+
+Outcome on_other(Incoming& in) {
+  in.tokens.skip_to_colon();
+  const Word rest = in.tokens.rest();
+  show(general(), strfmt("<%s> %s\n", in.nick.c_str(), text_of(rest).c_str()));
+  return Outcome::Handled;
+}
+
+struct Route {
+  std::string_view command;
+  Outcome (*handler)(Incoming&);
+};
+
+// Compared in this order, letter case ignored; the first match decides.
+constexpr Route kRoutes[] = {
+    {"322", on_list_entry},
+    {"PRIVMSG", on_privmsg},
+    {"NOTICE", on_notice},
+    {"JOIN", on_join},
+    {"PART", on_part},
+    {"PING", on_ping},
+    {"MODE", on_mode_or_kick},
+    {"INVITE", on_invite},
+    {"KICK", on_mode_or_kick},
+    {"TOPIC", on_topic},
+    {"NICK", on_nick},
+    {"QUIT", on_quit},
+    {"353", on_names},
+    {"471", on_join_refused<kChannelFull>},
+    {"473", on_join_refused<kInviteOnly>},
+    {"474", on_join_refused<kBanned>},
+    {"311", on_whois<kWhoisUser>},
+    {"312", on_whois<kWhoisServer>},
+    {"319", on_whois<kWhoisChannels>},
+    {"303", on_ison},
+    {"367", on_ban_entry},
+    {"324", on_channel_modes},
+    {"332", on_channel_topic},
+    {"352", on_who_entry},
+    {"323", on_list_bounds},
+    {"321", on_list_bounds},
+    {"376", on_end_of_motd},
+};
+
+// A prefix counts as a user's ("nick!user@host") when its "!" comes within
+// 31 characters and before any "#" of the line.
+bool has_user_prefix(std::string_view after_colon) {
+  const auto hash = after_colon.find('#');
+  const std::size_t a = !after_colon.empty() && after_colon[0] == '#' ? 33
+                        : hash == std::string_view::npos              ? after_colon.size()
+                                                                      : hash;
+  const auto bang = after_colon.find('!');
+  const std::size_t b = bang == std::string_view::npos ? after_colon.size() : bang;
+  return b < a && b < 32;
+}
+
+void notify_poll() {
+  const std::int64_t now = clock_seconds();
+  if (now - isontime.load() <= interval.load()) return;
+  std::string isonlst;
+  if (read_ini("notify", isonlst) != 1) return;
+  isontime = now;
+  write_to_server(nullptr, "/ISON " + isonlst);
+}
+
+}  // namespace
+
+void parse_msg(std::string line) {
+  // Protocol text ends at a NUL, as it always has.
+  if (const auto nul = line.find('\0'); nul != std::string::npos) line.erase(nul);
+  if (line.empty()) return;
+  if (const auto cr = line.rfind('\r'); cr != std::string::npos) line[cr] = ' ';
+  if (debug_stat == 2) write_log(general(), line);
+
+  Incoming in{Tokens(line), {}, {}};
+  Word command;
+  if (line[0] != ':') {
+    command = in.tokens.word();
+    if (!command) {
+      parse_error(in.tokens, 1);
+      return;
+    }
+  } else if (has_user_prefix(std::string_view(line).substr(1))) {
+    in.tokens = Tokens(line, 1);
+    const Word nick = in.tokens.token("!");
+    if (!nick) {
+      parse_error(in.tokens, 2);
+      return;
+    }
+    in.nick.assign(*nick);
+    if (check_ignore(in.nick) == 1) return;
+    if (!in.tokens.word()) {
+      parse_error(in.tokens, 3);
+      return;
+    }
+    command = in.tokens.word();
+    if (!command) {
+      parse_error(in.tokens, 4);
+      return;
+    }
+  } else {
+    in.tokens = Tokens(line, 1);
+    if (!in.tokens.word()) {
+      parse_error(in.tokens, 5);
+      return;
+    }
+    command = in.tokens.word();
+    if (!command) {
+      parse_error(in.tokens, 6);
+      return;
+    }
+  }
+  in.command = *command;
+
+  Outcome outcome = Outcome::Handled;
+  bool routed = false;
+  for (const Route& route : kRoutes) {
+    if (iequals_ascii(in.command, route.command)) {
+      outcome = route.handler(in);
+      routed = true;
+      break;
+    }
+  }
+  if (!routed) outcome = on_other(in);
+  if (outcome == Outcome::Handled) notify_poll();
+}
