@@ -187,8 +187,9 @@ bool is_window(HWND hwnd);
 int dialog_template_id(HWND hwnd);
 
 // The layer's own processing of any message a procedure does not handle:
-// WM_CLOSE posts WM_COMMAND DID_CANCEL; WM_COMMAND on a dialog dismisses it
-// with the command id; control messages act on the control; others: 0.
+// WM_CLOSE posts WM_COMMAND DID_CANCEL to a dialog (WM_QUIT for an object
+// window); WM_COMMAND on a dialog dismisses it with the command id; control
+// messages act on the control; others: 0.
 MRESULT default_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 
 // Handle of the control `id` of a dialog, 0 when none.
@@ -199,6 +200,8 @@ HWND query_window(HWND hwnd, int which);
 // The dialog that holds the keyboard focus (the active top-level window),
 // 0 when none. Safe from any thread.
 HWND query_focus_dialog();
+// Gives the keyboard focus to a control (activating its dialog) or a dialog.
+void set_focus(HWND hwnd);
 
 void set_window_text(HWND hwnd, std::string_view text);
 std::string query_window_text(HWND hwnd);
@@ -206,7 +209,8 @@ std::string query_window_text(HWND hwnd);
 // Window position in the desktop convention of the settings file: x, y,
 // width, height of the frame in pixels, origin at the LOWER-left corner of
 // the desktop. For a control, relative to the lower-left corner of its
-// dialog.
+// dialog. The frame is the window's area inside the decorations the window
+// manager adds (those are its business), so positions round-trip exactly.
 struct Swp {
   int x = 0, y = 0, cx = 0, cy = 0;
   bool minimized = false;
@@ -272,11 +276,18 @@ std::vector<std::string> list_items(HWND listbox);
 // case ignored; LIT_NONE when none.
 int list_search_prefix(HWND listbox, std::string_view prefix, int start = 0);
 
-// Font and colours of a control. The font text is "points.face" (face may be
-// empty: the default family). Colour indices: see colour_name/colour_rgb.
+// Font and colours of a control (or of a dialog's background). The font
+// text is "points.face" (face may be empty: the default family). Colour
+// indices of the 16-colour palette: -1 black, -2 white, 1 blue, 2 red,
+// 3 pink, 4 green, 5 cyan, 6 yellow, 7 neutral, 8 dark gray, 9 dark blue,
+// 10 dark red, 11 dark pink, 12 dark green, 13 dark cyan, 14 brown,
+// 15 pale gray; 0 leaves the colour as it is.
 void set_control_font(HWND control, std::string_view font_text);
 enum : int { PP_FOREGROUNDCOLORINDEX = 1, PP_BACKGROUNDCOLORINDEX = 2 };
 void set_control_color(HWND control, int which, int colour_index);
+// The font text and colour index last set on a window ("" and 0 when none).
+std::string query_control_font(HWND control);
+int query_control_color(HWND control, int which);
 // Average character width in pixels of a font text (for the wrap width).
 int font_average_char_width(std::string_view font_text);
 
@@ -327,11 +338,16 @@ void set_dialog_hook(std::function<void(HWND dlg, int template_id)> hook);
 // When set, popup_menu calls it with the menu's id and the checked items and
 // posts the returned command (0: nothing chosen).
 void set_popup_hook(std::function<int(int menu_id, const std::vector<int>& checked)> hook);
-// When set, font_dialog and file_dialog call these instead.
+// When set, font_dialog and file_dialog call these instead (the file dialog
+// hook gets the initial path).
 void set_font_dialog_hook(std::function<int(std::string& font_text, int* avg)> hook);
 void set_file_dialog_hook(std::function<std::optional<std::string>(std::string_view)> hook);
-// Simulates a key press in a dialog (as the user would type it).
+// Simulates a key press in a dialog (as the user would type it): the
+// dialog's procedure sees WM_TRANSLATEACCEL first, then the control under
+// the focus gets the key.
 bool simulate_key(HWND dlg, ULONG kc_flags, int key);
+// Simulates the user's request to close a dialog from its title bar.
+bool simulate_close(HWND dlg);
 
 // ---------------------------------------------------------------------------
 // Threads, time, sound

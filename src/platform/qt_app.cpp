@@ -1,0 +1,317 @@
+// Application object, message loop, and messages between threads.
+//
+// Every posted or sent message travels as one event type that owns its
+// payload (the text copy included) and goes to one dispatcher object living
+// on the main thread. Whether a call runs at once or is queued and waited for
+// is decided in one place, route(), by looking at the calling thread.
+#include <QApplication>
+#include <QEvent>
+#include <QEventLoop>
+#include <QThread>
+#include <QWindow>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <optional>
+#include <shared_mutex>
+#include <thread>
+
+#include "platform/qt_internal.h"
+
+namespace qtp {
+QObject* create_input_filter();
+}
+
+namespace {
+
+using namespace qtp;
+
+// A blocked sender waits on this until the main thread has handled its
+// message (or dropped it at shutdown).
+class Completion {
+ public:
+  void finish(MRESULT result) {
+    std::lock_guard lock(mutex_);
+    if (done_) return;
+    done_ = true;
+    result_ = result;
+    cv_.notify_all();
+  }
+  MRESULT wait() {
+    std::unique_lock lock(mutex_);
+    cv_.wait(lock, [this] { return done_; });
+    return result_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  bool done_ = false;
+  MRESULT result_ = 0;
+};
+
+class MessageEvent : public QEvent {
+ public:
+  static QEvent::Type kind() {
+    static const int type = QEvent::registerEventType();
+    return static_cast<QEvent::Type>(type);
+  }
+  MessageEvent() : QEvent(kind()) {}
+  ~MessageEvent() override {
+    if (completion) completion->finish(0);
+  }
+
+  // Either a message for a window ...
+  HWND hwnd = 0;
+  ULONG msg = 0;
+  MPARAM mp1 = 0;
+  MPARAM mp2 = 0;
+  std::optional<std::string> text;
+  // ... or a function to run on the main thread.
+  std::function<MRESULT()> fn;
+  std::shared_ptr<Completion> completion;
+
+  MRESULT run() {
+    if (fn) {
+      CallDepth guard;
+      try {
+        return fn();
+      } catch (const std::exception& e) {
+        std::fprintf(stderr, "main-thread call: %s\n", e.what());
+      } catch (...) {
+        std::fprintf(stderr, "main-thread call: unknown exception\n");
+      }
+      return 0;
+    }
+    if (msg == WM_QUIT) {
+      request_quit();
+      return 0;
+    }
+    return deliver(hwnd, msg, mp1, text ? text_param(text->c_str()) : mp2);
+  }
+};
+
+class Dispatcher : public QObject {
+ public:
+  bool event(QEvent* e) override {
+    if (e->type() != MessageEvent::kind()) return QObject::event(e);
+    auto* me = static_cast<MessageEvent*>(e);
+    const MRESULT result = me->run();
+    if (me->completion) me->completion->finish(result);
+    return true;
+  }
+};
+
+QApplication* app = nullptr;
+std::atomic<bool> ready{false};
+std::atomic<std::thread::id> main_thread_id{};
+// Workers post while holding this shared; shutdown takes it exclusively to
+// retire the dispatcher, so no post can reach a deleted object.
+std::shared_mutex dispatcher_mutex;
+Dispatcher* dispatcher = nullptr;
+QObject* input_filter = nullptr;
+QEventLoop* main_loop = nullptr;
+bool quit_pending = false;
+std::atomic<HWND> focus_dialog{0};
+
+bool queue(std::unique_ptr<MessageEvent> event) {
+  std::shared_lock lock(dispatcher_mutex);
+  if (dispatcher == nullptr) return false;
+  QCoreApplication::postEvent(dispatcher, event.release());
+  return true;
+}
+
+// The one decision between calling at once and queueing for the main thread.
+MRESULT route(std::unique_ptr<MessageEvent> event) {
+  if (on_main_thread()) return event->run();
+  auto completion = std::make_shared<Completion>();
+  event->completion = completion;
+  if (!queue(std::move(event))) return 0;
+  return completion->wait();
+}
+
+std::unique_ptr<MessageEvent> message(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  auto event = std::make_unique<MessageEvent>();
+  event->hwnd = hwnd;
+  event->msg = msg;
+  event->mp1 = mp1;
+  event->mp2 = mp2;
+  return event;
+}
+
+bool window_system_available() {
+  const char* qpa = std::getenv("QT_QPA_PLATFORM");
+  if (qpa != nullptr && *qpa != '\0') return true;
+  return std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
+}
+
+}  // namespace
+
+namespace qtp {
+
+void request_quit() {
+  if (main_loop != nullptr) {
+    main_loop->exit(0);
+  } else {
+    quit_pending = true;
+  }
+}
+
+void note_focus_change() {
+  HWND hwnd = 0;
+  if (QWidget* active = QApplication::activeWindow()) {
+    const RecPtr rec = find_window(handle_of(active));
+    if (rec && rec->kind == WinKind::Dialog) hwnd = rec->hwnd;
+  }
+  focus_dialog.store(hwnd);
+}
+
+bool platform_ready_internal() {
+  return ready.load();
+}
+
+}  // namespace qtp
+
+bool platform_init(int& argc, char** argv, bool offscreen) {
+  if (ready.load()) return true;
+  if (offscreen) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  if (!window_system_available()) return false;
+  main_thread_id.store(std::this_thread::get_id());
+  app = new QApplication(argc, argv);
+  QApplication::setQuitOnLastWindowClosed(false);
+  QApplication::setApplicationName(QStringLiteral("Quorvi"));
+  {
+    std::unique_lock lock(dispatcher_mutex);
+    dispatcher = new Dispatcher;
+  }
+  input_filter = create_input_filter();
+  app->installEventFilter(input_filter);
+  QObject::connect(app, &QApplication::focusChanged,
+                   [](QWidget*, QWidget*) { note_focus_change(); });
+  QObject::connect(app, &QGuiApplication::focusWindowChanged,
+                   [](QWindow*) { note_focus_change(); });
+  ready.store(true);
+  return true;
+}
+
+bool platform_ready() {
+  return ready.load();
+}
+
+void platform_shutdown() {
+  if (!ready.load()) return;
+  ready.store(false);
+  for (const RecPtr& rec : all_windows()) {
+    if (rec->kind == WinKind::Dialog) forget_dialog(rec);
+  }
+  for (const RecPtr& rec : all_windows()) unregister_window(rec->hwnd);
+  focus_dialog.store(0);
+  {
+    std::unique_lock lock(dispatcher_mutex);
+    delete dispatcher;  // drops queued messages; blocked senders get 0
+    dispatcher = nullptr;
+  }
+  app->removeEventFilter(input_filter);
+  delete input_filter;
+  input_filter = nullptr;
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  delete app;
+  app = nullptr;
+  quit_pending = false;
+}
+
+int run_message_loop() {
+  if (!ready.load()) return 0;
+  if (quit_pending) {
+    quit_pending = false;
+    return 0;
+  }
+  QEventLoop loop;
+  QEventLoop* outer = main_loop;
+  main_loop = &loop;
+  loop.exec();
+  main_loop = outer;
+  return 0;
+}
+
+void post_quit() {
+  auto event = std::make_unique<MessageEvent>();
+  event->msg = WM_QUIT;
+  queue(std::move(event));
+}
+
+void process_events(int ms) {
+  if (!ready.load() || !on_main_thread()) return;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  do {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    flush_deferred_deletes();
+    if (std::chrono::steady_clock::now() >= end) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  } while (true);
+}
+
+bool process_events_until(const std::function<bool()>& done, int timeout_ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= end) return done();
+    if (ready.load() && on_main_thread()) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents);
+      flush_deferred_deletes();
+    }
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+bool on_main_thread() {
+  return std::this_thread::get_id() == main_thread_id.load();
+}
+
+HWND query_focus_dialog() {
+  return focus_dialog.load();
+}
+
+bool post(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (!window_alive(hwnd)) return false;
+  return queue(message(hwnd, msg, mp1, mp2));
+}
+
+bool post_text(HWND hwnd, ULONG msg, MPARAM mp1, std::string text) {
+  if (!window_alive(hwnd)) return false;
+  auto event = message(hwnd, msg, mp1, 0);
+  event->text = std::move(text);
+  return queue(std::move(event));
+}
+
+MRESULT send(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (!window_alive(hwnd)) return 0;
+  return route(message(hwnd, msg, mp1, mp2));
+}
+
+MRESULT send_text(HWND hwnd, ULONG msg, MPARAM mp1, std::string_view text) {
+  if (!window_alive(hwnd)) return 0;
+  auto event = message(hwnd, msg, mp1, 0);
+  event->text = std::string(text);
+  return route(std::move(event));
+}
+
+MRESULT send_item(HWND dlg, int id, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (!window_alive(dlg)) return 0;
+  auto event = std::make_unique<MessageEvent>();
+  event->fn = [=] { return deliver(window_from_id(dlg, id), msg, mp1, mp2); };
+  return route(std::move(event));
+}
+
+void run_on_main(const std::function<void()>& fn) {
+  auto event = std::make_unique<MessageEvent>();
+  event->fn = [&fn]() -> MRESULT {
+    fn();
+    return 0;
+  };
+  route(std::move(event));
+}

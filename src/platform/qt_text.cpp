@@ -1,0 +1,152 @@
+// Text between the program's bytes and Qt's strings, fonts as "points.face"
+// texts, and the lower-left coordinate convention.
+#include <QApplication>
+#include <QFont>
+#include <QFontInfo>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "platform/qt_internal.h"
+
+namespace qtp {
+
+bool valid_utf8(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    std::size_t len;
+    std::uint32_t cp;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if ((c & 0xE0) == 0xC0) {
+      len = 2;
+      cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+      len = 3;
+      cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+      len = 4;
+      cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (i + len > s.size()) return false;
+    for (std::size_t k = 1; k < len; ++k) {
+      const auto cc = static_cast<unsigned char>(s[i + k]);
+      if ((cc & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (cc & 0x3F);
+    }
+    // Overlong forms, surrogates and values past Unicode are not UTF-8.
+    static constexpr std::uint32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    i += len;
+  }
+  return true;
+}
+
+QString to_qt(std::string_view bytes) {
+  const auto size = static_cast<qsizetype>(bytes.size());
+  if (valid_utf8(bytes)) return QString::fromUtf8(bytes.data(), size);
+  return QString::fromLatin1(bytes.data(), size);
+}
+
+std::string from_qt(const QString& text) {
+  return text.toUtf8().toStdString();
+}
+
+std::string cut_utf8(std::string text, std::size_t max_bytes) {
+  if (text.size() <= max_bytes) return text;
+  std::size_t end = max_bytes;
+  // Step back over continuation bytes to the start of the cut character.
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  text.resize(end);
+  return text;
+}
+
+QString mnemonic_to_qt(std::string_view bytes) {
+  const QString in = to_qt(bytes);
+  QString out;
+  out.reserve(in.size() + 2);
+  for (QChar ch : in) {
+    if (ch == u'&') {
+      out += u"&&";
+    } else if (ch == u'~') {
+      out += u'&';
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
+std::string mnemonic_from_qt(const QString& text) {
+  QString out;
+  out.reserve(text.size());
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] == u'&') {
+      if (i + 1 < text.size() && text[i + 1] == u'&') {
+        out += u'&';
+        ++i;
+      } else {
+        out += u'~';
+      }
+    } else {
+      out += text[i];
+    }
+  }
+  return from_qt(out);
+}
+
+QRect lower_left_to_qt(int bottom, int x, int y, int cx, int cy) {
+  return QRect(x, bottom - y - cy, cx, cy);
+}
+
+Swp qt_to_lower_left(int bottom, const QRect& rect) {
+  Swp swp;
+  swp.x = rect.x();
+  swp.y = bottom - (rect.y() + rect.height());
+  swp.cx = rect.width();
+  swp.cy = rect.height();
+  return swp;
+}
+
+namespace {
+QRect desktop_geometry() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  return screen != nullptr ? screen->geometry() : QRect(0, 0, 800, 600);
+}
+}  // namespace
+
+int desktop_bottom() {
+  const QRect g = desktop_geometry();
+  return g.y() + g.height();
+}
+
+int desktop_left() {
+  return desktop_geometry().x();
+}
+
+QFont font_from_text(std::string_view font_text) {
+  QFont font = QApplication::font();
+  std::size_t i = 0;
+  int points = 0;
+  while (i < font_text.size() && font_text[i] >= '0' && font_text[i] <= '9' && points < 1000) {
+    points = points * 10 + (font_text[i] - '0');
+    ++i;
+  }
+  std::string_view face;
+  if (i < font_text.size() && font_text[i] == '.') face = font_text.substr(i + 1);
+  // The stored form ends the face with a dot of its own.
+  while (!face.empty() && face.back() == '.') face.remove_suffix(1);
+  if (!face.empty()) font.setFamily(to_qt(face));
+  if (points > 0) font.setPointSize(points);
+  return font;
+}
+
+std::string font_to_text(const QFont& font) {
+  const int points = font.pointSize() > 0 ? font.pointSize() : QFontInfo(font).pointSize();
+  return std::to_string(points) + "." + from_qt(font.family());
+}
+
+}  // namespace qtp

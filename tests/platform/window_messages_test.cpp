@@ -1,0 +1,104 @@
+// Messages between threads: posts keep their text and order, sends block
+// until the main thread has handled them, and modal parts run on the main
+// thread for any caller.
+#include <atomic>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include "platform/window_fixture.h"
+
+namespace {
+
+using namespace window_test;
+
+constexpr ULONG kLine = WM_USER + 1;
+constexpr ULONG kDouble = WM_USER + 2;
+
+TEST_F(WindowTest, ThousandPostedTextsArriveIntactAndInOrder) {
+  seen().clear();
+  std::atomic<bool> finished{false};
+  std::thread worker([&] {
+    char buffer[32];
+    for (int i = 0; i < 1000; ++i) {
+      // The same buffer is rewritten at once: the post must carry a copy.
+      std::snprintf(buffer, sizeof buffer, "line %d", i);
+      post_text(dlg, kLine, i, buffer);
+    }
+    finished = true;
+  });
+  // The main thread is busy while the worker posts.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(wait_for(kLine, 1000));
+  worker.join();
+  EXPECT_TRUE(finished);
+  const auto lines = seen_of(kLine);
+  ASSERT_EQ(lines.size(), 1000u);
+  for (int i = 0; i < 1000; ++i) {
+    EXPECT_EQ(lines[i].mp1, i);
+    EXPECT_EQ(lines[i].text, "line " + std::to_string(i));
+    EXPECT_TRUE(lines[i].on_main);
+  }
+}
+
+TEST_F(WindowTest, SendFromAWorkerWaitsForTheResult) {
+  answer() = [](HWND, ULONG msg, MPARAM mp1, MPARAM) -> std::optional<MRESULT> {
+    if (msg == kDouble) return mp1 * 2;
+    return std::nullopt;
+  };
+  std::atomic<MRESULT> result{-1};
+  std::atomic<MRESULT> inserted{-1};
+  std::thread worker([&] {
+    result = send(dlg, kDouble, 21);
+    inserted = send_item(dlg, kList, LM_INSERTITEM, LIT_END, text_param("from the worker"));
+  });
+  ASSERT_TRUE(process_events_until([&] { return inserted.load() != -1; }, 5000));
+  worker.join();
+  EXPECT_EQ(result.load(), 42);
+  EXPECT_EQ(inserted.load(), 0);
+  EXPECT_EQ(list_item_text(list, 0), "from the worker");
+  const auto handled = seen_of(kDouble);
+  ASSERT_EQ(handled.size(), 1u);
+  EXPECT_TRUE(handled[0].on_main);
+}
+
+TEST_F(WindowTest, ControlMessagesPostedToAListBox) {
+  for (const char* line : {"first", "second"}) post_text(list, LM_INSERTITEM, LIT_END, line);
+  ASSERT_TRUE(process_events_until([&] { return send(list, LM_QUERYITEMCOUNT) == 2; }, 5000));
+  EXPECT_EQ(list_item_text(list, 1), "second");
+}
+
+TEST_F(WindowTest, QuitEndsTheMessageLoopAfterEarlierMessages) {
+  seen().clear();
+  post(dlg, kLine, 1);
+  post(dlg, WM_QUIT);
+  post(dlg, kLine, 2);
+  EXPECT_EQ(run_message_loop(), 0);
+  const auto lines = seen_of(kLine);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.front().mp1, 1);
+  process_events();
+}
+
+TEST(MessageBoxHook, AnswersABoxShownForAWorker) {
+  std::atomic<bool> hook_on_main{false};
+  MessageBoxRequest asked{};
+  set_message_box_hook([&](const MessageBoxRequest& request) {
+    hook_on_main = on_main_thread();
+    asked = request;
+    return static_cast<int>(MBID_YES);
+  });
+  std::atomic<int> answer{0};
+  std::thread worker(
+      [&] { answer = message_box(HWND_DESKTOP, "Are you sure?", "Exit", MB_YESNO | MB_QUERY); });
+  ASSERT_TRUE(process_events_until([&] { return answer.load() != 0; }, 5000));
+  worker.join();
+  set_message_box_hook(nullptr);
+  EXPECT_EQ(answer.load(), MBID_YES);
+  EXPECT_TRUE(hook_on_main);
+  EXPECT_EQ(asked.text, "Are you sure?");
+  EXPECT_EQ(asked.caption, "Exit");
+  EXPECT_EQ(asked.style, static_cast<ULONG>(MB_YESNO | MB_QUERY));
+}
+
+}  // namespace
