@@ -6,3 +6,4 @@ std::atomic<int> filter{0};
 // texts pass through unchanged and no script runs.
 int call_filter_proc(const char*, std::string&) { return 0; }
 void run_event_scripts(const std::string&, nick_corr*) {}
+void read_scr() {}

@@ -17,3 +17,5 @@ inline constexpr const char* filter_out = "filter.out";
 int call_filter_proc(const char* program, std::string& text);
 // Runs every event script whose pattern occurs in `text`.
 void run_event_scripts(const std::string& text, nick_corr* rec);
+// Reads the script table quorvi.scr.
+void read_scr();

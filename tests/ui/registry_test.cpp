@@ -3,6 +3,7 @@
 #include <string>
 
 #include "irc/connection.h"
+#include "shell/globals.h"
 #include "support/ui_fixture.h"
 #include "ui/output.h"
 #include "ui/registry.h"

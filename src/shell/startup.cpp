@@ -1,0 +1,170 @@
+#include "shell/startup.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "common/text.h"
+#include "irc/connection.h"
+#include "resources/resources.h"
+#include "script/filter.h"
+#include "settings/settings_file.h"
+#include "shell/dialog_helpers.h"
+#include "shell/globals.h"
+#include "ui/chat_window.h"
+#include "ui/output.h"
+#include "ui/registry.h"
+#include "ui/window_list.h"
+
+namespace {
+
+constexpr std::size_t kMessageTextMax = 127;
+
+// A switch counts as on when its value is "yes" in any letter case; a
+// missing key leaves the flag as it is.
+void read_switch(const char* key, std::atomic<int>& flag) {
+  std::string value;
+  if (read_ini(key, value) == 1) flag = iequals_ascii(value, "yes") ? 1 : 0;
+}
+
+void read_text(const char* key, SharedText& target, const char* when_missing) {
+  std::string value;
+  if (read_ini(key, value) == 1) {
+    target.set(cut_utf8(value, kMessageTextMax));
+  } else {
+    target.set(when_missing);
+  }
+}
+
+bool read_position(const char* key, Swp& pos) {
+  std::string value;
+  if (read_ini(key, value) != 1) return false;
+  Swp p;
+  if (std::sscanf(value.c_str(), "%i %i %i %i", &p.x, &p.y, &p.cx, &p.cy) != 4) return false;
+  pos = p;
+  return true;
+}
+
+void read_int(const char* key, std::atomic<int>& target, int when_missing) {
+  std::string value;
+  if (read_ini(key, value) == 1) {
+    int v = when_missing;
+    if (std::sscanf(value.c_str(), "%i", &v) == 1) target = v;
+  } else {
+    target = when_missing;
+  }
+}
+
+void read_font() {
+  font_points = 10;
+  font_face.set("");
+  std::string value;
+  if (read_ini("default_font", value) == 1) {
+    int points = 10;
+    char face[32] = {};
+    const int fields = std::sscanf(value.c_str(), "%i.%31[^.]", &points, face);
+    if (fields >= 1) font_points = points;
+    if (fields == 2) font_face.set(face);
+  }
+  read_int("AvgCharWidth", avg_char_width, 6);
+  if (avg_char_width <= 0) avg_char_width = 6;
+}
+
+}  // namespace
+
+void init_startup() {
+  init_msg_bfrs();
+  init_cmd_buf();
+  read_scr();
+  ident_thread_id = 0;
+
+  read_switch("default_to_top_window", default_to_top);
+  read_switch("default_private_to_top_window", default_priv_to_top);
+  read_switch("default_notice_to_top_window", default_notice_to_top);
+  read_switch("autolaunch_private_window", autolaunch_private_window);
+  read_switch("beep_on_private_msg", beep_on_private_msg);
+  read_switch("dcc_receive_enable", dcc_receive);
+  read_switch("dcc_chat_enable", dcc_chat);
+  read_int("interval", interval, 400);
+  read_text("disc_server_msg", discservmsg, " ");
+  read_text("kick_msg", kickmsg, " ");
+  read_text("away_msg", awaymsg, " ");
+  read_text("dcc_default_path", dccdefaultpath, "");
+}
+
+void init_general(HWND main_window) {
+  read_font();
+  read_int("foreground_color", ulForeColor, 0);
+  read_int("backround_color", ulBackColor, 0);
+  read_int("frame_color", ulFrameColor, 0);
+
+  const HWND chat = load_dialog(main_window, MainChatProc, dialog_template(DLG_GENERAL));
+  hwndChatDlg = chat;
+  set_menu_bar(chat, menu_template(MENU_GENERAL));
+
+  Swp stored;
+  const bool positioned = read_position("general_window", stored);
+  if (positioned) {
+    set_window_pos(chat, HWND_TOP, stored.x, stored.y, stored.cx, stored.cy,
+                   SWP_SIZE | SWP_MOVE | SWP_SHOW | SWP_ACTIVATE);
+  }
+  send_item(chat, kChatEntry, EM_SETTEXTLIMIT, 250);
+
+  nick_corr* head = add_nick_corr("");
+  nick_corr_temp = head;
+  head->hwnd = chat;
+  head->stop_scroll = 0;
+
+  const int cx = positioned ? stored.cx : query_window_pos(chat).cx;
+  const int width = wrap_width_for(cx);
+  if (width >= 0) head->wrap_width = width;
+
+  add_to_tasklist(chat, "Quorvi");
+
+  std::string value;
+  if (read_ini("auto_connect", value) == 1 && value == "yes") auto_connect = 1;
+  if (auto_connect == 1) auto_server_connect();
+
+  filter = (read_ini("lang_filter", value) == 1 && value == "yes") ? 1 : 0;
+  read_position("task_list_window", taskswp);
+}
+
+MRESULT ProdInfoDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  switch (msg) {
+    case WM_INITDLG:
+      SetSysMenu(hwnd);
+      return 0;
+    case WM_COMMAND:
+      dismiss_dialog(hwnd, 1);
+      return 0;
+    default:
+      return default_proc(hwnd, msg, mp1, mp2);
+  }
+}
+
+int quorvi_main(int argc, char** argv) {
+  if (!platform_init(argc, argv)) {
+    beep(60, 100);
+    return 1;
+  }
+  init_startup();
+  if (dialog_box(HWND_DESKTOP, ProdInfoDlgProc, dialog_template(DLG_PRODINFO)) == 0) {
+    DisplayMessage("Could Not Register Class");
+    return 1;
+  }
+  const HWND main_window = create_object_window(MyWindowProc, "");
+  if (main_window == 0) {
+    DisplayMessage("Could Not Create Main Window");
+    return 1;
+  }
+  hwndFrame = main_window;
+  init_general(main_window);
+  set_window_text(main_window, "Quorvi");
+  const int rc = run_message_loop();
+  destroy_window(main_window);
+  platform_shutdown();
+  // Worker threads end with the process, wherever they are: nothing of
+  // theirs is flushed or torn down.
+  std::fflush(nullptr);
+  std::_Exit(rc);
+}

@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include "irc/connection.h"
+#include "script/filter.h"
+#include "settings/settings_file.h"
+#include "shell/globals.h"
+#include "shell/startup.h"
+#include "support/temp_dir.h"
+#include "ui/messages.h"
+#include "ui/output.h"
+#include "ui/registry.h"
+
+namespace {
+
+class StartupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset_registry_for_tests();
+    reset_globals_for_tests();
+    filter = 0;
+    cur_server_index = 0;
+    set_message_box_hook([this](const MessageBoxRequest& r) {
+      boxes.push_back(r.text);
+      return MBID_OK;
+    });
+  }
+  void TearDown() override {
+    for (nick_corr* rec = nick_corr_head.load(); rec != nullptr; rec = rec->next.load())
+      if (rec->hwnd != 0) destroy_window(rec->hwnd);
+    if (hwndFrame != 0) destroy_window(hwndFrame);
+    process_events(0);
+    reset_registry_for_tests();
+    reset_globals_for_tests();
+    set_message_box_hook(nullptr);
+  }
+  HWND start() {
+    init_startup();
+    const HWND main_window = create_object_window(MyWindowProc, "");
+    hwndFrame = main_window;
+    init_general(main_window);
+    return main_window;
+  }
+  TempWorkDir dir;
+  std::vector<std::string> boxes;
+};
+
+TEST_F(StartupTest, WithoutASettingsFileEverythingHasItsDefault) {
+  start();
+  nick_corr* head = nick_corr_head.load();
+  ASSERT_NE(head, nullptr);
+  EXPECT_EQ(head->name, "");
+  EXPECT_EQ(head->hwnd.load(), hwndChatDlg.load());
+  EXPECT_EQ(query_window_text(head->hwnd), "Quorvi General window");
+  EXPECT_EQ(font_points.load(), 10);
+  EXPECT_EQ(font_face.get(), "");
+  EXPECT_EQ(avg_char_width.load(), 6);
+  EXPECT_EQ(interval.load(), 400);
+  EXPECT_EQ(discservmsg.get(), " ");
+  EXPECT_EQ(dccdefaultpath.get(), "");
+  const int cx = query_window_pos(head->hwnd).cx;
+  EXPECT_EQ(head->wrap_width.load(), (cx - 20 - 2 * query_sys_value(SV_CXSIZEBORDER)) / 6);
+  EXPECT_EQ(auto_connect.load(), 0);
+  EXPECT_EQ(filter.load(), 0);
+  EXPECT_EQ(read_thread_id.load(), 0);
+  EXPECT_FALSE(dir.exists("quorvi.ini"));
+}
+
+TEST_F(StartupTest, SwitchesAcceptAnyCaseButAutoConnectOnlyExactYes) {
+  dir.write("quorvi.ini",
+            "auto_connect=Yes\nlang_filter=YES\nbeep_on_private_msg=YeS\n"
+            "dcc_chat_enable=no\ndefault_to_top_window=yes\ninterval=30\n"
+            "kick_msg=Out you go\ndefault_font=12.DejaVu Sans.\nAvgCharWidth=8\n"
+            "backround_color=3\ngeneral_window=15 25 500 300\n");
+  start();
+  EXPECT_EQ(auto_connect.load(), 0);
+  EXPECT_EQ(read_thread_id.load(), 0);
+  EXPECT_EQ(filter.load(), 0);
+  EXPECT_EQ(beep_on_private_msg.load(), 1);
+  EXPECT_EQ(dcc_chat.load(), 0);
+  EXPECT_EQ(default_to_top.load(), 1);
+  EXPECT_EQ(interval.load(), 30);
+  EXPECT_EQ(kickmsg.get(), "Out you go");
+  EXPECT_EQ(font_points.load(), 12);
+  EXPECT_EQ(font_face.get(), "DejaVu Sans");
+  EXPECT_EQ(ulBackColor.load(), 3);
+  EXPECT_EQ(ulFrameColor.load(), 0);
+  const Swp pos = query_window_pos(hwndChatDlg);
+  EXPECT_EQ(pos.x, 15);
+  EXPECT_EQ(pos.y, 25);
+  EXPECT_EQ(pos.cx, 500);
+  // No rounding to an even number for the general window.
+  EXPECT_EQ(nick_corr_head.load()->wrap_width.load(), (500 - 20 - 8) / 8);
+}
+
+TEST_F(StartupTest, LostConnectionWithoutAutoConnectSaysSoOnce) {
+  const HWND main_window = start();
+  send(main_window, UM_SERVER_LOST, 622, 0);
+  EXPECT_EQ(boxes, std::vector<std::string>{"Connection to the IRC Server is lost"});
+  EXPECT_EQ(read_thread_id.load(), 0);
+}
+
+TEST_F(StartupTest, LostConnectionWithAutoConnectTakesTheNextServer) {
+  dir.write("quorvi.ini", "server=first.invalid second.invalid \nport=6667\nnickname=me\n");
+  const HWND main_window = start();
+  auto_connect = 1;
+  cur_server_index = 2;  // as after the start-up connection to the first
+  send(main_window, UM_SERVER_LOST, 622, 0);
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(szServ.get(), "second.invalid");
+  EXPECT_NE(read_thread_id.load(), 0);
+  stop_reader();
+}
+
+TEST_F(StartupTest, QuitCommandClosesTheMainWindow) {
+  const HWND main_window = start();
+  EXPECT_EQ(send(main_window, WM_COMMAND, 261, CMDSRC_ACCELERATOR), 0);
+  process_events(0);
+  EXPECT_TRUE(is_window(main_window));  // closing ends the loop; the window lives on
+}
+
+}  // namespace
