@@ -1,0 +1,123 @@
+#include "support/ngircd_fixture.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "platform/platform.h"
+#include "support/irc_peer.h"
+
+namespace {
+
+std::string config_text(const std::string& dir, std::uint16_t port) {
+  std::ostringstream out;
+  out << "[Global]\n"
+      << "Name = " << NgircdServer::kName << "\n"
+      << "Info = Quorvi test server\n"
+      << "AdminInfo1 = Quorvi tests\nAdminInfo2 = loopback\nAdminEMail = tests@localhost\n"
+      << "Listen = 127.0.0.1\n"
+      << "Ports = " << port << "\n"
+      << "PidFile = " << dir << "/ngircd.pid\n"
+      << "MotdPhrase = Quorvi test server\n"
+      << "[Limits]\n"
+      << "MaxConnectionsIP = 0\nMaxPenaltyTime = 0\nMaxJoins = 0\nMaxNickLength = 31\n"
+      << "PingTimeout = 600\n"
+      << "[Options]\n"
+      << "PAM = no\nDNS = no\nIdent = no\n"
+      // Keeps the machine's own server configuration out of the test.
+      << "IncludeDir = " << dir << "/conf.d\n";
+  return out.str();
+}
+
+}  // namespace
+
+bool NgircdServer::available() { return ::access(kBinary, X_OK) == 0; }
+
+NgircdServer::NgircdServer() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "quorvi-ngircd-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) != nullptr) dir_ = pattern;
+  if (!dir_.empty()) std::filesystem::create_directory(dir_ + "/conf.d");
+  port_ = free_loopback_port();
+}
+
+NgircdServer::~NgircdServer() {
+  stop();
+  if (!dir_.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
+}
+
+bool NgircdServer::write_config() const {
+  std::ofstream out(dir_ + "/ngircd.conf", std::ios::trunc);
+  out << config_text(dir_, port_);
+  return static_cast<bool>(out);
+}
+
+bool NgircdServer::accepts_connections() const {
+  SocketGuard probe(sock_create());
+  return probe.get() > 0 && sock_connect(probe.get(), 0x7F000001, port_) == 0;
+}
+
+bool NgircdServer::start(int timeout_ms) {
+  if (running()) return true;
+  if (dir_.empty() || port_ == 0 || !available() || !write_config()) return false;
+  const std::string config = dir_ + "/ngircd.conf";
+  const std::string log_path = dir_ + "/ngircd.log";
+  const pid_t pid = ::fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    const int log_fd = ::open(log_path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    if (log_fd >= 0) {
+      ::dup2(log_fd, 1);
+      ::dup2(log_fd, 2);
+    }
+    ::execl(kBinary, kBinary, "-n", "-f", config.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  pid_ = pid;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (std::chrono::steady_clock::now() < end) {
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;  // ended on its own: a bad configuration or a taken port
+      return false;
+    }
+    if (accepts_connections()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  stop();
+  return false;
+}
+
+void NgircdServer::stop(int timeout_ms) {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGTERM);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  int status = 0;
+  while (::waitpid(pid_, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() >= end) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, &status, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  pid_ = -1;
+}
+
+std::string NgircdServer::log() const {
+  std::ifstream in(dir_ + "/ngircd.log");
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}

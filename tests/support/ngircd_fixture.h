@@ -1,0 +1,41 @@
+// A real IRC server for integration tests: Debian's ngircd in the
+// foreground on a free loopback port, with a generated configuration in a
+// directory of its own. Stopped by its pid; can be stopped and started again
+// on the same port.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+
+class NgircdServer {
+ public:
+  static constexpr const char* kBinary = "/usr/sbin/ngircd";
+  static constexpr const char* kName = "irc.quorvi.test";
+
+  NgircdServer();
+  ~NgircdServer();
+  NgircdServer(const NgircdServer&) = delete;
+  NgircdServer& operator=(const NgircdServer&) = delete;
+
+  static bool available();
+  // Starts the server and waits until it accepts connections.
+  bool start(int timeout_ms = 5000);
+  // SIGTERM, then SIGKILL when it has not ended within timeout_ms.
+  void stop(int timeout_ms = 3000);
+  bool running() const { return pid_ > 0; }
+  std::uint16_t port() const { return port_; }
+  std::string port_text() const { return std::to_string(port_); }
+  const std::string& dir() const { return dir_; }
+  // What the server wrote to its standard output and error.
+  std::string log() const;
+
+ private:
+  bool write_config() const;
+  bool accepts_connections() const;
+
+  std::string dir_;
+  std::uint16_t port_ = 0;
+  pid_t pid_ = -1;
+};
