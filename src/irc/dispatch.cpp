@@ -221,8 +221,16 @@ Outcome on_mode_or_kick(Incoming& in) {
 }
 
 Outcome on_invite(Incoming& in) {
-  in.tokens.skip_to_colon();
-  const Word channel = in.tokens.rest();
+  const Word skipped = in.tokens.skip_to_colon();
+  Word channel = in.tokens.rest();
+  // Servers that write the channel without a colon ("INVITE nick #chan")
+  // would otherwise leave nothing to show: the channel is then the word
+  // after the invited nickname.
+  if (!channel && skipped) {
+    Tokens words(*skipped);
+    words.word();
+    channel = words.word();
+  }
   show(focused_if(default_to_top), strfmt("You are invited to %s\n", text_of(channel).c_str()));
   return Outcome::Handled;
 }

@@ -68,6 +68,8 @@ TEST_F(DispatchTest, CommandRows) {
       {"mode", ":op!u@h MODE #os2 +o bob\r", {}, {"<op> MODE +o bob "}, {}, {}},
       {"mode for an unknown target", ":op!u@h mode #gone +m\r", {"<op> mode +m "}, {}, {}, {}},
       {"invite", ":op!u@h INVITE me :#secret\r", {"You are invited to #secret "}, {}, {}, {}},
+      {"invite without a colon", ":op!u@h INVITE me #secret\r", {"You are invited to #secret"},
+       {}, {}, {}},
       {"kick", ":op!u@h KICK #os2 bob :flooding\r", {}, {"<op> KICK bob :flooding "}, {}, {}},
       {"topic", ":op!u@h TOPIC #os2 :new \x02topic\r", {},
        {"*** op changed topic to new topic  ***"}, {}, {}},
