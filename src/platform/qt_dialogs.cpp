@@ -182,6 +182,15 @@ void dialog_resized(HWND dlg) {
 }
 
 void forget_dialog(const RecPtr& rec) {
+  // A modal dialog is a child of its owner's window and would go down with
+  // it while its loop still waited: end it first, with the result 0.
+  for (const RecPtr& other : all_windows()) {
+    if (other->kind == WinKind::Dialog && other->modal && other != rec && other->widget &&
+        rec->widget && other->widget->parentWidget() == rec->widget) {
+      other->result = 0;
+      forget_dialog(other);
+    }
+  }
   for (HWND c : rec->controls) unregister_window(c);
   unregister_window(rec->hwnd);
   if (rec->modal) {

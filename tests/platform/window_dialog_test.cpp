@@ -172,4 +172,21 @@ TEST(ModalDialog, EndedByTheDialogHook) {
   set_dialog_hook(nullptr);
 }
 
+TEST_F(WindowTest, AModalDialogEndsWithItsOwner) {
+  // The owner goes away while its modal prompt waits, as when a worker
+  // closes a conversation whose question is still open.
+  set_dialog_hook([this](HWND, int) { post(dlg, WM_USER + 5); });
+  answer() = [](HWND hwnd, ULONG msg, MPARAM, MPARAM) -> std::optional<MRESULT> {
+    if (msg == WM_USER + 5) dismiss_dialog(hwnd, 1);
+    return std::nullopt;
+  };
+  const auto proc = [](HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) -> MRESULT {
+    return default_proc(hwnd, msg, mp1, mp2);
+  };
+  DialogTemplate prompt = test_template();
+  prompt.id = 901;
+  EXPECT_EQ(dialog_box(dlg, proc, prompt), 0);
+  EXPECT_FALSE(is_window(dlg));
+}
+
 }  // namespace
