@@ -39,6 +39,38 @@ const std::map<int, DialogTemplate>& dialogs() {
                   {ControlKind::Button, 1, "~OK", 60, 6, 40, 14,
                    CS_VISIBLE | CS_DEFAULT | CS_TABSTOP},
               }};
+    t[100] = {100,
+              "Entry window",
+              120,
+              120,
+              227,
+              29,
+              FCF_TITLEBAR | FCF_SYSMENU | FCF_DLGBORDER,
+              {
+                  {ControlKind::Entry, 258, "", 4, 14, 219, 10, CS_VISIBLE | CS_TABSTOP},
+                  {ControlKind::Button, 1, "~OK", 4, 2, 40, 11, CS_VISIBLE | CS_DEFAULT | CS_TABSTOP},
+                  {ControlKind::Button, 2, "Cancel", 48, 2, 40, 11, CS_VISIBLE | CS_TABSTOP},
+              }};
+    t[300] = {300,
+              "Connection Information",
+              100,
+              80,
+              200,
+              112,
+              FCF_TITLEBAR | FCF_SYSMENU | FCF_DLGBORDER,
+              {
+                  {ControlKind::Static, 305, "IRC Server", 4, 96, 56, 8},
+                  {ControlKind::Combo, 301, "", 64, 52, 130, 54, CS_VISIBLE | CS_TABSTOP, 31},
+                  {ControlKind::Static, 306, "Port", 4, 82, 56, 8},
+                  {ControlKind::Entry, 302, "", 64, 82, 40, 10, CS_VISIBLE | CS_TABSTOP, 4},
+                  {ControlKind::Static, 307, "Nickname", 4, 68, 56, 8},
+                  {ControlKind::Entry, 303, "", 64, 68, 130, 10, CS_VISIBLE | CS_TABSTOP, 32},
+                  {ControlKind::Static, 308, "Real Name", 4, 54, 56, 8},
+                  {ControlKind::Entry, 304, "", 64, 54, 130, 10, CS_VISIBLE | CS_TABSTOP, 250},
+                  {ControlKind::Static, 310, "Userid", 4, 40, 56, 8},
+                  {ControlKind::Entry, 309, "", 64, 40, 130, 10, CS_VISIBLE | CS_TABSTOP},
+                  {ControlKind::Button, 1, "~OK", 80, 6, 40, 14, CS_VISIBLE | CS_DEFAULT | CS_TABSTOP},
+              }};
     return t;
   }();
   return table;

@@ -1,0 +1,72 @@
+#include "irc/connect_dialog.h"
+
+#include "common/text.h"
+#include "irc/connection.h"
+#include "irc/ident.h"
+#include "settings/list_items.h"
+#include "settings/settings_file.h"
+#include "shell/dialog_helpers.h"
+#include "ui/registry.h"
+
+namespace {
+
+enum : int { kServer = 301, kPort = 302, kNick = 303, kRealName = 304, kUserid = 309 };
+
+void read_setting(const char* key, SharedText& target, std::size_t max) {
+  std::string value;
+  if (read_ini(key, value) != 0 || !value.empty()) target.set(cut_utf8(value, max));
+}
+
+void init_dialog(HWND hwnd) {
+  SetSysMenu(hwnd);
+  send_item(hwnd, kPort, EM_SETTEXTLIMIT, 4);
+  send_item(hwnd, kNick, EM_SETTEXTLIMIT, 32);
+  send_item(hwnd, kRealName, EM_SETTEXTLIMIT, 250);
+
+  std::string servers;
+  read_ini("server", servers);
+  read_setting("port", szPort, kFieldMax);
+  read_setting("realname", szUser, 512);
+  read_setting("userid", szUserid, kFieldMax);
+  // A nickname the server gave during an earlier connection stays.
+  if (MyCurNick.empty()) read_setting("nickname", MyCurNick, kFieldMax);
+
+  insert_list_items(hwnd, kServer, servers);
+  set_item_text(hwnd, kPort, szPort.get());
+  set_item_text(hwnd, kNick, MyCurNick.get());
+  set_item_text(hwnd, kRealName, szUser.get());
+  set_item_text(hwnd, kUserid, szUserid.get());
+}
+
+void connect_from_fields(HWND hwnd) {
+  szServ.set(query_item_text(hwnd, kServer, kFieldMax));
+  szPort.set(query_item_text(hwnd, kPort, 4));
+  MyCurNick.set(query_item_text(hwnd, kNick, kFieldMax));
+  szUser.set(query_item_text(hwnd, kRealName, 512));
+  szUserid.set(query_item_text(hwnd, kUserid, kFieldMax));
+  if (szUserid.empty()) szUserid.set("ra2viz");
+  if (ident_thread_id == 0) start_ident_responder();
+  if (read_thread_id == 0 && start_reader() != 0) {
+    if (nick_corr* head = nick_corr_head.load()) set_window_text(head->hwnd, szServ.get());
+  }
+}
+
+}  // namespace
+
+MRESULT EntSvrProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  switch (msg) {
+    case WM_INITDLG:
+      init_dialog(hwnd);
+      return 0;
+    case WM_COMMAND:
+      if (short1(mp1) == DID_OK) {
+        connect_from_fields(hwnd);
+        dismiss_dialog(hwnd, 1);
+      } else if (short1(mp1) == DID_CANCEL) {
+        dismiss_dialog(hwnd, 1);
+      }
+      return 0;
+    default:
+      return default_proc(hwnd, msg, mp1, mp2);
+  }
+}
