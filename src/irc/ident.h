@@ -1,6 +1,24 @@
 // The ident responder on TCP port 113.
 #pragma once
 
-// Starts the responder thread and records its id in ident_thread_id.
-// Main thread; called when ident_thread_id is 0.
+#include <cstdint>
+
+inline constexpr std::uint16_t kIdentPort = 113;
+
+// Starts the responder thread on port 113 and records its id in
+// ident_thread_id. Main thread; called when ident_thread_id is 0.
 void start_ident_responder();
+// As start_ident_responder, on `port` (0: a free port the system picks).
+void start_ident_responder_on(std::uint16_t port);
+
+// The thread body: listens on `port` and answers each query with szUserid
+// until a socket operation fails or a client closes without a query.
+void ident_thread(std::uint16_t port);
+
+// The port the running responder listens on; 0 while none listens.
+std::uint16_t ident_listening_port();
+// Ends the running responder quietly (no diagnostic for the accept it
+// interrupts); ident_thread_id becomes 0 once it has closed its sockets.
+void stop_ident_responder();
+// True once no responder runs (ident_thread_id 0); false after timeout_ms.
+bool wait_ident_stopped(int timeout_ms);
