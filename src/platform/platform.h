@@ -105,6 +105,7 @@ enum : int {
 
 // Control messages: send or post them to a control's handle
 // (window_from_id) or use send_item on (dialog, id).
+// An index in mp1 is a whole int (LIT_* as they are, not packed in a word).
 enum : ULONG {
   // List boxes (also the list part of a combination box).
   LM_QUERYITEMCOUNT = 0x0160,  // -> number of items
@@ -192,7 +193,8 @@ int dialog_template_id(HWND hwnd);
 // messages act on the control; others: 0.
 MRESULT default_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 
-// Handle of the control `id` of a dialog, 0 when none.
+// Handle of the control `id` of a dialog, 0 when none. This, is_window,
+// dialog_template_id and query_window are safe from any thread.
 HWND window_from_id(HWND dlg, int id);
 // The dialog that holds a control, or the owner of a dialog.
 enum : int { QW_PARENT = 5, QW_OWNER = 6 };

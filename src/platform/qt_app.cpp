@@ -74,6 +74,15 @@ class MessageEvent : public QEvent {
   std::function<MRESULT()> fn;
   std::shared_ptr<Completion> completion;
 
+  // The hand-over through Qt's queue is invisible to the thread sanitizer
+  // (Qt is not built with it); this pair states it in our own code.
+  void publish() { published_.store(true, std::memory_order_release); }
+  void receive() const { (void)published_.load(std::memory_order_acquire); }
+
+ private:
+  std::atomic<bool> published_{false};
+
+ public:
   MRESULT run() {
     if (fn) {
       CallDepth guard;
@@ -99,6 +108,7 @@ class Dispatcher : public QObject {
   bool event(QEvent* e) override {
     if (e->type() != MessageEvent::kind()) return QObject::event(e);
     auto* me = static_cast<MessageEvent*>(e);
+    me->receive();
     const MRESULT result = me->run();
     if (me->completion) me->completion->finish(result);
     return true;
@@ -120,6 +130,7 @@ std::atomic<HWND> focus_dialog{0};
 bool queue(std::unique_ptr<MessageEvent> event) {
   std::shared_lock lock(dispatcher_mutex);
   if (dispatcher == nullptr) return false;
+  event->publish();
   QCoreApplication::postEvent(dispatcher, event.release());
   return true;
 }

@@ -12,6 +12,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <cstdint>
+#include <limits>
 
 #include "platform/qt_internal.h"
 
@@ -21,10 +22,11 @@ using namespace qtp;
 
 constexpr int kDefaultTextLimit = 32;
 
-// Indices travel in the low word, as signed values, so LIT_* constants work
-// whether a caller passes -1 or 0xFFFF.
+// Indices are whole values (lists may hold more than 32767 lines, a
+// channel list often does); anything past int is no index at all.
 int index_param(MPARAM mp) {
-  return static_cast<std::int16_t>(mp & 0xFFFF);
+  if (mp < std::numeric_limits<int>::min() || mp > std::numeric_limits<int>::max()) return -100;
+  return static_cast<int>(mp);
 }
 
 QPixmap program_picture() {

@@ -119,6 +119,7 @@ RecPtr build_dialog(HWND owner, WindowProc proc, const DialogTemplate& tmpl, boo
     const HWND ch = register_window(ctl);
     tag_widget(cw, ch);
     rec->controls.push_back(ch);
+    add_control_id(hwnd, ct.id, ch);
     place_control(ctl, height, u.x(ct.x), u.y(ct.y), u.x(ct.cx), u.y(ct.cy));
     if (ct.kind == ControlKind::GroupBox) cw->lower();
     if (!(ct.style & CS_VISIBLE)) cw->setVisible(false);
@@ -214,7 +215,12 @@ HWND create_object_window(WindowProc proc, std::string_view title) {
 }
 
 HWND load_dialog(HWND owner, WindowProc proc, const DialogTemplate& tmpl, MPARAM create_param) {
-  if (!platform_ready_internal() || !on_main_thread()) return 0;
+  if (!platform_ready_internal()) return 0;
+  if (!on_main_thread()) {
+    HWND hwnd = 0;
+    run_on_main([&] { hwnd = load_dialog(owner, proc, tmpl, create_param); });
+    return hwnd;
+  }
   RecPtr rec = build_dialog(owner, proc, tmpl, false);
   const HWND hwnd = rec->hwnd;
   deliver(hwnd, WM_INITDLG, 0, create_param);
@@ -306,13 +312,7 @@ MRESULT default_proc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 }
 
 HWND window_from_id(HWND dlg, int id) {
-  RecPtr rec = dialog_rec(dlg);
-  if (!rec) return 0;
-  for (HWND c : rec->controls) {
-    RecPtr ctl = find_window(c);
-    if (ctl && ctl->control_id == id) return c;
-  }
-  return 0;
+  return control_by_id(dlg, id);
 }
 
 HWND query_window(HWND hwnd, int which) {

@@ -19,6 +19,9 @@ constexpr const char* kHandleProperty = "quorvi_hwnd";
 
 std::mutex table_mutex;
 std::unordered_map<HWND, RecPtr> table;
+// Control ids per dialog, kept apart from the records so that worker
+// threads can look controls up.
+std::unordered_map<HWND, std::vector<std::pair<int, HWND>>> control_ids;
 // Small numbers stay clear of HWND_DESKTOP and HWND_TOP.
 HWND next_handle = 0x1001;
 int depth = 0;  // main thread only
@@ -39,6 +42,22 @@ void unregister_window(HWND hwnd) {
   if (it == table.end()) return;
   gone = std::move(it->second);
   table.erase(it);
+  control_ids.erase(hwnd);
+}
+
+void add_control_id(HWND dlg, int id, HWND control) {
+  std::lock_guard lock(table_mutex);
+  control_ids[dlg].emplace_back(id, control);
+}
+
+HWND control_by_id(HWND dlg, int id) {
+  std::lock_guard lock(table_mutex);
+  auto it = control_ids.find(dlg);
+  if (it == control_ids.end()) return 0;
+  for (const auto& [control_id, control] : it->second) {
+    if (control_id == id && table.count(control) != 0) return control;
+  }
+  return 0;
 }
 
 RecPtr find_window(HWND hwnd) {

@@ -203,6 +203,9 @@ bool handle_mouse(QWidget* w, QMouseEvent* me) {
 class InputFilter : public QObject {
  public:
   bool eventFilter(QObject* obj, QEvent* e) override {
+    // Only widgets get input; asking first also keeps this filter away from
+    // the messages queued by other threads, which are the dispatcher's.
+    if (!obj->isWidgetType()) return false;
     switch (e->type()) {
       case QEvent::KeyPress:
       case QEvent::MouseButtonPress:
@@ -212,8 +215,8 @@ class InputFilter : public QObject {
       default:
         return false;
     }
-    auto* w = qobject_cast<QWidget*>(obj);
-    if (w == nullptr || !platform_ready_internal()) return false;
+    auto* w = static_cast<QWidget*>(obj);
+    if (!platform_ready_internal()) return false;
     switch (e->type()) {
       case QEvent::KeyPress:
         return handle_key(w, static_cast<QKeyEvent*>(e));

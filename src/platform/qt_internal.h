@@ -21,8 +21,9 @@ namespace qtp {
 
 enum class WinKind { Object, Dialog, Control };
 
-// What a handle names. Records are only read and written on the main
-// thread; other threads only ask whether a handle is alive.
+// What a handle names. Records are only written on the main thread; other
+// threads read only the fields fixed before the handle is registered (kind,
+// owner, dialog, template and control ids).
 struct WinRec {
   HWND hwnd = 0;
   WinKind kind = WinKind::Object;
@@ -61,6 +62,8 @@ HWND register_window(const RecPtr& rec);
 void unregister_window(HWND hwnd);
 RecPtr find_window(HWND hwnd);  // main thread
 bool window_alive(HWND hwnd);   // any thread
+void add_control_id(HWND dlg, int id, HWND control);
+HWND control_by_id(HWND dlg, int id);  // any thread
 std::vector<RecPtr> all_windows();
 HWND handle_of(const QObject* object);  // dialog or control widget -> handle
 void tag_widget(QWidget* widget, HWND hwnd);

@@ -62,9 +62,16 @@ TEST_F(WindowTest, SendFromAWorkerWaitsForTheResult) {
   EXPECT_TRUE(handled[0].on_main);
 }
 
-TEST_F(WindowTest, ControlMessagesPostedToAListBox) {
-  for (const char* line : {"first", "second"}) post_text(list, LM_INSERTITEM, LIT_END, line);
+TEST_F(WindowTest, AWorkerFindsAControlAndPostsToIt) {
+  std::atomic<HWND> parent{0};
+  std::thread worker([&] {
+    const HWND box = window_from_id(dlg, kList);
+    parent = query_window(box, QW_PARENT);
+    for (const char* line : {"first", "second"}) post_text(box, LM_INSERTITEM, LIT_END, line);
+  });
   ASSERT_TRUE(process_events_until([&] { return send(list, LM_QUERYITEMCOUNT) == 2; }, 5000));
+  worker.join();
+  EXPECT_EQ(parent.load(), dlg);
   EXPECT_EQ(list_item_text(list, 1), "second");
 }
 
