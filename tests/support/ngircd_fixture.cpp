@@ -49,6 +49,18 @@ NgircdServer::NgircdServer() {
   port_ = free_loopback_port();
 }
 
+NgircdServer::NgircdServer(std::uint16_t port) : NgircdServer() { port_ = port; }
+
+std::uint16_t NgircdServer::free_short_port() {
+  // Ports the connection dialog can hold: at most four digits.
+  for (std::uint16_t port = 9999 - static_cast<std::uint16_t>(::getpid() % 4000); port > 1024;
+       --port) {
+    SocketGuard s(sock_create());
+    if (s.get() > 0 && sock_bind(s.get(), 0x7F000001, port) == 0) return port;
+  }
+  return 0;
+}
+
 NgircdServer::~NgircdServer() {
   stop();
   if (!dir_.empty()) {

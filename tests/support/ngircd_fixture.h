@@ -15,6 +15,10 @@ class NgircdServer {
   static constexpr const char* kName = "irc.quorvi.test";
 
   NgircdServer();
+  // On a given port, e.g. one from free_short_port().
+  explicit NgircdServer(std::uint16_t port);
+  // A free loopback port of at most four digits.
+  static std::uint16_t free_short_port();
   ~NgircdServer();
   NgircdServer(const NgircdServer&) = delete;
   NgircdServer& operator=(const NgircdServer&) = delete;
