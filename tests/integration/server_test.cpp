@@ -30,6 +30,8 @@ class ServerTest : public ConversationTest {
     lastconntime = 0;
     cur_server_index = 0;
     read_thread_id = 0;
+    // The ident responder is not under test: it counts as running.
+    ident_thread_id = 1;
     set_message_box_hook([](const MessageBoxRequest&) { return MBID_OK; });
     write_settings("");
   }
@@ -37,6 +39,7 @@ class ServerTest : public ConversationTest {
   void TearDown() override {
     stop_reader();
     EXPECT_TRUE(wait_reader_stopped(kWait));
+    ident_thread_id = 0;
     server.stop();
     ConversationTest::TearDown();
   }

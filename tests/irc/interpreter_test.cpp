@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <vector>
@@ -128,14 +129,22 @@ TEST_F(InterpreterTest, FloodSetsTheLimitsOneByOne) {
 }
 
 TEST_F(InterpreterTest, IgnoreAndDccSendAreLocal) {
+  // Long past: these entries have run out by the time any other test sends
+  // a line from these names.
+  set_test_clock(1000);
   read_thread_id = 0;
-  write_to_server(channel, "/ignore bob 30");
-  write_to_server(channel, "/ignore " + std::string(40, 'x'));
-  write_to_server(channel, "/ignore");
+  write_to_server(channel, "/ignore ignored1 30");
+  write_to_server(channel, "/ignore " + std::string(40, 'i'));
+  const Lines confirmations{"Ignoring ignored1 for 30 seconds",
+                            "Ignoring " + std::string(31, 'i') + " for 0 seconds"};
+  EXPECT_EQ(shown_general(), confirmations);
+  write_to_server(channel, "/ignore");  // lists the entries
+  const Lines after_listing = shown_general();
+  for (const auto& line : confirmations)
+    EXPECT_EQ(std::count(after_listing.begin(), after_listing.end(), line), 2) << line;
+  clear_windows();
   write_to_server(channel, "/dccsend bob file.txt");
   write_to_server(channel, "/dccsend bob");
-  EXPECT_EQ(shown_general(), (Lines{"Ignoring bob for 30 seconds",
-                                    "Ignoring " + std::string(31, 'x') + " for 0 seconds"}));
   EXPECT_EQ(shown(channel), Lines{});
   EXPECT_TRUE(message_boxes().empty());
   read_thread_id = 4242;

@@ -28,12 +28,15 @@ class ReaderTest : public ConversationTest {
     lastconntime = 0;
     read_thread_id = 0;
     server_sock = 0;
+    // The ident responder is not under test: it counts as running.
+    ident_thread_id = 1;
     set_message_box_hook([](const MessageBoxRequest&) { return MBID_OK; });
   }
 
   void TearDown() override {
     stop_reader();
     EXPECT_TRUE(wait_reader_stopped(5000));
+    ident_thread_id = 0;
     debug_stat = 0;
     ConversationTest::TearDown();
   }

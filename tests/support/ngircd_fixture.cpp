@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -45,7 +46,12 @@ bool NgircdServer::available() { return ::access(kBinary, X_OK) == 0; }
 NgircdServer::NgircdServer() {
   std::string pattern = (std::filesystem::temp_directory_path() / "quorvi-ngircd-XXXXXX").string();
   if (::mkdtemp(pattern.data()) != nullptr) dir_ = pattern;
-  if (!dir_.empty()) std::filesystem::create_directory(dir_ + "/conf.d");
+  if (!dir_.empty()) {
+    std::filesystem::create_directory(dir_ + "/conf.d");
+    // Started by root, the server drops to an unprivileged user before it
+    // writes its pid file.
+    ::chmod(dir_.c_str(), 0777);
+  }
   port_ = free_loopback_port();
 }
 
@@ -88,6 +94,8 @@ bool NgircdServer::start(int timeout_ms) {
   const pid_t pid = ::fork();
   if (pid < 0) return false;
   if (pid == 0) {
+    // A test run that is killed takes its server with it.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     const int log_fd = ::open(log_path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
     if (log_fd >= 0) {
       ::dup2(log_fd, 1);
