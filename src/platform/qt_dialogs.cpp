@@ -371,7 +371,9 @@ bool set_window_pos(HWND hwnd, HWND behind, int x, int y, int cx, int cy, ULONG 
     return true;
   }
   if (flags & SWP_MINIMIZE) w->setWindowState(w->windowState() | Qt::WindowMinimized);
-  if (flags & SWP_RESTORE)
+  // Only a window that is minimised or maximised changes state: re-applying
+  // the normal state makes some platforms move the window by its frame.
+  if ((flags & SWP_RESTORE) && (w->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)))
     w->setWindowState(w->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
   if (flags & (SWP_MOVE | SWP_SIZE)) {
     const Swp now = query_window_pos(hwnd);

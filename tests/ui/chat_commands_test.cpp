@@ -163,4 +163,13 @@ TEST_F(ChatCommandsTest, AwayNeedsItsTextBackAlwaysWorks) {
   EXPECT_EQ(sent(), (Lines{"AWAY :Gone fishing", "AWAY"}));
 }
 
+TEST_F(ChatCommandsTest, CascadeFromTheMenu) {
+  process_events(0);
+  // Checked before the window system has had its say: the offscreen
+  // platform later shifts windows placed at the screen's edge by its frame.
+  send(general->hwnd, WM_COMMAND, 610, CMDSRC_MENU);
+  EXPECT_EQ(query_window_pos(general->hwnd).x, 0);
+  EXPECT_EQ(query_window_pos(priv->hwnd).x, 60);
+}
+
 }  // namespace
