@@ -163,6 +163,8 @@ MRESULT MainChatProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       SetSysMenu(hwnd);
       SetFontnColor(window_from_id(hwnd, kChatList));
       SetFontnColor(window_from_id(hwnd, kChatEntry));
+      // Typing goes to the input line, not to the list above it.
+      set_focus(window_from_id(hwnd, kChatEntry));
       return 0;
     case WM_SIZE:
       layout(hwnd, static_cast<int>(mp1), static_cast<int>(mp2));
