@@ -24,10 +24,14 @@ std::vector<std::string> traffic() {
     for (const char* nick : nicks) {
       const std::string prefix = std::string(":") + nick + "!~" + nick + "@host-" +
                                  std::to_string(round) + ".example.net ";
-      lines.push_back(prefix + "PRIVMSG #os2 :did anyone try the new \x02" "build\x02 on warp " +
+      lines.push_back(prefix +
+                      "PRIVMSG #os2 :did anyone try the new \x02"
+                      "build\x02 on warp " +
                       std::to_string(round) + "?\r");
-      lines.push_back(prefix + "PRIVMSG #chat :\x03" "4,1colours\x03 and a longer message with "
-                               "quite a few words in it, as people write them\r");
+      lines.push_back(prefix +
+                      "PRIVMSG #chat :\x03"
+                      "4,1colours\x03 and a longer message with "
+                      "quite a few words in it, as people write them\r");
     }
     lines.push_back(std::string(":") + nicks[round % 8] + "!~u@h JOIN :#os2\r");
     lines.push_back(std::string(":") + nicks[(round + 3) % 8] + "!~u@h PART #os2 :bye\r");
@@ -39,8 +43,8 @@ std::vector<std::string> traffic() {
                     std::to_string(i) + ".example.net irc.example.net nick" + std::to_string(i) +
                     " H :0 Real Name " + std::to_string(i) + "\r");
     lines.push_back(":irc.example.net 322 me #channel" + std::to_string(i) + " " +
-                    std::to_string(i * 7) + " :[+nt] a topic about channel " +
-                    std::to_string(i) + "\r");
+                    std::to_string(i * 7) + " :[+nt] a topic about channel " + std::to_string(i) +
+                    "\r");
   }
   for (int i = 0; i < 10; ++i) {
     std::string names = ":irc.example.net 353 me = #os2 :";

@@ -1,3 +1,5 @@
+#include "irc/connection.h"
+
 #include <array>
 #include <chrono>
 #include <condition_variable>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "common/text.h"
-#include "irc/connection.h"
 #include "irc/dispatch.h"
 #include "irc/ident.h"
 #include "irc/interpreter.h"
@@ -41,7 +42,9 @@ bool stop_wanted(ReaderSession* session) {
   return session->stop;
 }
 
-void general_line(const std::string& text) { print_msg(0, nick_corr_head.load(), text); }
+void general_line(const std::string& text) {
+  print_msg(0, nick_corr_head.load(), text);
+}
 
 // Hands a fresh socket to the session so stop_reader can abort a pending
 // connect or receive. False when the end is already wanted.
@@ -81,8 +84,8 @@ void lose_connection(SOCKET s, long result) {
     session->sock = 0;
   }
   if (!quiet) {
-    general_line(strfmt("Error %i on socket receive, closing connection \n",
-                        static_cast<int>(result)));
+    general_line(
+        strfmt("Error %i on socket receive, closing connection \n", static_cast<int>(result)));
     server_connected = 0;
     if (session != nullptr) {
       int mine = session->id;
@@ -182,8 +185,8 @@ void run_reader(ReaderSession* session) {
   if (s > 0) {
     nick_corr* const head = nick_corr_head.load();
     write_to_server(head, "/NICK " + MyCurNick.get());
-    write_to_server(head, strfmt("/USER %s host server :%s", szUserid.get().c_str(),
-                                 szUser.get().c_str()));
+    write_to_server(
+        head, strfmt("/USER %s host server :%s", szUserid.get().c_str(), szUser.get().c_str()));
   }
   // A failed attempt leaves s negative: the first receive fails and the
   // attempt ends through the loss path, as a lost connection does.
@@ -192,7 +195,9 @@ void run_reader(ReaderSession* session) {
 
 }  // namespace
 
-bool reader_stopping_on_this_thread() { return stop_wanted(tl_session); }
+bool reader_stopping_on_this_thread() {
+  return stop_wanted(tl_session);
+}
 
 int connect_to_server(const std::string& host, const std::string& port) {
   general_line(strfmt("Connecting to server %s %s\n", host.c_str(), port.c_str()));
@@ -237,7 +242,9 @@ int recv_from_server(SOCKET s, char* buffer, std::size_t* received) {
   return -1;
 }
 
-int recv_from_server(SOCKET s, char* buffer) { return recv_from_server(s, buffer, nullptr); }
+int recv_from_server(SOCKET s, char* buffer) {
+  return recv_from_server(s, buffer, nullptr);
+}
 
 void read_thread() {
   if (tl_session != nullptr) {

@@ -29,5 +29,4 @@ enum class PingAnswer {
   MissingTime,    // the echoed time is missing: parse error 12
 };
 // The ping time line of a NOTICE that answers the user's own /PING.
-PingAnswer ping_reply_line(const std::string& nick, const std::string& text,
-                           std::string& out_line);
+PingAnswer ping_reply_line(const std::string& nick, const std::string& text, std::string& out_line);

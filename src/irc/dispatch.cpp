@@ -70,7 +70,9 @@ struct Incoming {
 
 enum class Outcome { Handled, Finished };  // Finished: no notify poll
 
-std::string text_of(const Word& word) { return word ? std::string(*word) : std::string(); }
+std::string text_of(const Word& word) {
+  return word ? std::string(*word) : std::string();
+}
 
 // A parameter whose first character (the ':') is dropped; empty when the
 // parameter is missing or is nothing but that character.
@@ -82,7 +84,9 @@ std::string cut_bytes(const Word& word, std::size_t max) {
   return word ? std::string(cut_utf8(*word, max)) : std::string();
 }
 
-nick_corr* general() { return nick_corr_head.load(); }
+nick_corr* general() {
+  return nick_corr_head.load();
+}
 
 nick_corr* found_or_general(const std::string& name) {
   nick_corr* rec = find_nick_corr(name);
@@ -103,9 +107,13 @@ nick_corr* focused() {
   return rec != nullptr ? rec : general();
 }
 
-nick_corr* focused_if(const std::atomic<int>& flag) { return flag == 1 ? focused() : general(); }
+nick_corr* focused_if(const std::atomic<int>& flag) {
+  return flag == 1 ? focused() : general();
+}
 
-void show(nick_corr* rec, const std::string& text) { print_msg(0, rec, text); }
+void show(nick_corr* rec, const std::string& text) {
+  print_msg(0, rec, text);
+}
 
 Outcome parse_error(const Tokens& tokens, int number) {
   show(general(), strfmt("PARSE ERROR%d %.*s\n", number,
@@ -214,9 +222,9 @@ Outcome on_ping(Incoming& in) {
 Outcome on_mode_or_kick(Incoming& in) {
   const Word target = in.tokens.word();
   const Word rest = in.tokens.rest();
-  show(found_or_null(target), strfmt("<%s> %.*s %s\n", in.nick.c_str(),
-                                     static_cast<int>(in.command.size()), in.command.data(),
-                                     text_of(rest).c_str()));
+  show(found_or_null(target),
+       strfmt("<%s> %.*s %s\n", in.nick.c_str(), static_cast<int>(in.command.size()),
+              in.command.data(), text_of(rest).c_str()));
   return Outcome::Handled;
 }
 
@@ -356,7 +364,9 @@ Outcome on_who_entry(Incoming& in) {
   return Outcome::Handled;
 }
 
-Outcome on_list_bounds(Incoming&) { return Outcome::Finished; }
+Outcome on_list_bounds(Incoming&) {
+  return Outcome::Finished;
+}
 
 Outcome on_end_of_motd(Incoming&) {
   rejoin_channels();

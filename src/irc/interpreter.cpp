@@ -27,7 +27,9 @@ void cut_at_line_break(std::string& text) {
   if (pos != std::string::npos) text.erase(pos);
 }
 
-std::string field(std::string_view word) { return std::string(cut_utf8(word, kFieldMax)); }
+std::string field(std::string_view word) {
+  return std::string(cut_utf8(word, kFieldMax));
+}
 
 int word_number(std::string_view word) {
   if (word.empty() || word[0] < '0' || word[0] > '9') return 0;
@@ -246,7 +248,8 @@ Outgoing interpret(nick_corr* rec, std::string_view line) {
   typed.after_slash = line.substr(1);
   const auto blank = typed.after_slash.find(' ');
   const std::string_view word = typed.after_slash.substr(0, blank);
-  typed.rest = blank == std::string_view::npos ? std::string_view() : typed.after_slash.substr(blank);
+  typed.rest =
+      blank == std::string_view::npos ? std::string_view() : typed.after_slash.substr(blank);
   for (const Command& command : kCommands) {
     if (iequals_ascii(word, command.word)) return command.handler(rec, typed);
   }

@@ -1,3 +1,5 @@
+#include "irc/dispatch.h"
+
 #include <gtest/gtest.h>
 
 #include <mutex>
@@ -5,11 +7,10 @@
 #include <vector>
 
 #include "irc/connection.h"
-#include "irc/dispatch.h"
 #include "irc/interpreter.h"
+#include "irc_fixture.h"
 #include "resources/resources.h"
 #include "shell/globals.h"
-#include "irc_fixture.h"
 #include "ui/messages.h"
 #include "ui/registry.h"
 
@@ -50,59 +51,127 @@ TEST_F(DispatchTest, CommandRows) {
   check({
       {"channel message", ":bob!u@h PRIVMSG #os2 :hello\r", {}, {"<bob> hello "}, {}, {}},
       {"private message, window open", ":bob!u@h PRIVMSG me :hi\r", {}, {}, {"*bob* hi "}, {}},
-      {"private message, nick in other case", ":bob!u@h PRIVMSG ME :hi\r", {}, {}, {"*bob* hi "},
+      {"private message, nick in other case",
+       ":bob!u@h PRIVMSG ME :hi\r",
+       {},
+       {},
+       {"*bob* hi "},
        {}},
-      {"private message, no window", ":carol!u@h PRIVMSG me :psst\r", {"*carol* psst "}, {}, {},
+      {"private message, no window",
+       ":carol!u@h PRIVMSG me :psst\r",
+       {"*carol* psst "},
+       {},
+       {},
        {}},
-      {"message to an unknown channel", ":bob!u@h PRIVMSG #nowhere :x y\r", {"<bob> x y "}, {},
-       {}, {}},
+      {"message to an unknown channel",
+       ":bob!u@h PRIVMSG #nowhere :x y\r",
+       {"<bob> x y "},
+       {},
+       {},
+       {}},
       {"notice", ":bob!u@h NOTICE me :note\r", {"**bob** note "}, {}, {}, {}},
       {"server notice", ":irc.example NOTICE * :Looking up\r", {"**** Looking up "}, {}, {}, {}},
       {"join", ":bob!u@h JOIN :#os2\r", {}, {"*** bob is joining channel #os2 ***"}, {}, {}},
-      {"join without the colon loses the first character", ":bob!u@h JOIN #os2\r",
-       {"*** bob is joining channel os2 ***"}, {}, {}, {}},
+      {"join without the colon loses the first character",
+       ":bob!u@h JOIN #os2\r",
+       {"*** bob is joining channel os2 ***"},
+       {},
+       {},
+       {}},
       {"part", ":bob!u@h PART #os2 :bye\r", {}, {"*** bob is leaving channel #os2 ***"}, {}, {}},
-      {"part with a colon finds no record", ":bob!u@h PART :#os2\r",
-       {"*** bob is leaving channel :#os2 ***"}, {}, {}, {}},
+      {"part with a colon finds no record",
+       ":bob!u@h PART :#os2\r",
+       {"*** bob is leaving channel :#os2 ***"},
+       {},
+       {},
+       {}},
       {"ping", "PING :irc.example\r", {}, {}, {}, {"PONG :irc.example"}},
       {"mode", ":op!u@h MODE #os2 +o bob\r", {}, {"<op> MODE +o bob "}, {}, {}},
       {"mode for an unknown target", ":op!u@h mode #gone +m\r", {"<op> mode +m "}, {}, {}, {}},
       {"invite", ":op!u@h INVITE me :#secret\r", {"You are invited to #secret "}, {}, {}, {}},
-      {"invite without a colon", ":op!u@h INVITE me #secret\r", {"You are invited to #secret"},
-       {}, {}, {}},
+      {"invite without a colon",
+       ":op!u@h INVITE me #secret\r",
+       {"You are invited to #secret"},
+       {},
+       {},
+       {}},
       {"kick", ":op!u@h KICK #os2 bob :flooding\r", {}, {"<op> KICK bob :flooding "}, {}, {}},
-      {"topic", ":op!u@h TOPIC #os2 :new \x02topic\r", {},
-       {"*** op changed topic to new topic  ***"}, {}, {}},
-      {"nick", ":carol!u@h NICK :caroline\r", {"*** carol changed nickname to caroline ***"}, {},
-       {}, {}},
-      {"quit keeps the colon and the blank", ":carol!u@h QUIT :gone now\r",
-       {"*** carol has left :gone now  ***"}, {}, {}, {}},
+      {"topic",
+       ":op!u@h TOPIC #os2 :new \x02topic\r",
+       {},
+       {"*** op changed topic to new topic  ***"},
+       {},
+       {}},
+      {"nick",
+       ":carol!u@h NICK :caroline\r",
+       {"*** carol changed nickname to caroline ***"},
+       {},
+       {},
+       {}},
+      {"quit keeps the colon and the blank",
+       ":carol!u@h QUIT :gone now\r",
+       {"*** carol has left :gone now  ***"},
+       {},
+       {},
+       {}},
       {"names are not shown", ":srv 353 me = #os2 :a b c\r", {}, {}, {}, {}},
-      {"whois user", ":srv 311 me bob ~b host * :Bob Real\r", {"<bob> is ~b host * :Bob Real "},
-       {}, {}, {}},
-      {"whois server", ":srv 312 me bob irc.x :Info\r", {"<bob> is on server irc.x :Info "}, {},
-       {}, {}},
-      {"whois channels", ":srv 319 me bob :#os2 @#x\r", {"<bob> is on channels :#os2 @#x "}, {},
-       {}, {}},
+      {"whois user",
+       ":srv 311 me bob ~b host * :Bob Real\r",
+       {"<bob> is ~b host * :Bob Real "},
+       {},
+       {},
+       {}},
+      {"whois server",
+       ":srv 312 me bob irc.x :Info\r",
+       {"<bob> is on server irc.x :Info "},
+       {},
+       {},
+       {}},
+      {"whois channels",
+       ":srv 319 me bob :#os2 @#x\r",
+       {"<bob> is on channels :#os2 @#x "},
+       {},
+       {},
+       {}},
       {"ison", ":srv 303 me :bob\r", {"*** Users online = bob  ***"}, {}, {}, {}},
-      {"ison with one two-letter nick", ":srv 303 me :bo\r", {"*** Users online = bo  ***"}, {},
-       {}, {}},
+      {"ison with one two-letter nick",
+       ":srv 303 me :bo\r",
+       {"*** Users online = bo  ***"},
+       {},
+       {},
+       {}},
       {"ison with nobody", ":srv 303 me :\r", {}, {}, {}, {}},
       {"ban entry, options closed", ":srv 367 me #os2 x!*@* op 123\r", {}, {"x!*@*"}, {}, {}},
       {"short ban mask", ":srv 367 me #os2 ab\r", {}, {}, {}, {}},
       {"channel modes, options closed", ":srv 324 me #os2 +nt\r", {}, {"+nt "}, {}, {}},
-      {"channel topic, options closed", ":srv 332 me #os2 :The topic\r", {}, {"The topic "}, {},
+      {"channel topic, options closed",
+       ":srv 332 me #os2 :The topic\r",
+       {},
+       {"The topic "},
+       {},
        {}},
-      {"who entry, who window closed", ":srv 352 me #os2 ~al host srv alice H@ :0 Alice A\r", {},
-       {pad32("alice H@ ") + " ~al@host 0 Alice A "}, {}, {}},
+      {"who entry, who window closed",
+       ":srv 352 me #os2 ~al host srv alice H@ :0 Alice A\r",
+       {},
+       {pad32("alice H@ ") + " ~al@host 0 Alice A "},
+       {},
+       {}},
       {"list start", ":srv 321 me Channel :Users Name\r", {}, {}, {}, {}},
       {"list end", ":srv 323 me :End of LIST\r", {}, {}, {}, {}},
       {"welcome", ":srv 001 me :Welcome to IRC\r", {"<> Welcome to IRC "}, {}, {}, {}},
       {"no colon in the parameters", ":srv 004 me srv v1\r", {"<> "}, {}, {}, {}},
       {"text after a leading colon is skipped up to the next colon",
-       "ERROR :Closing link: 1.2.3.4 (Bye)\r", {"<>  1.2.3.4 (Bye) "}, {}, {}, {}},
-      {"only a leading colon: nothing after the nickname", "ERROR :Closing link\r", {"<> "}, {},
-       {}, {}},
+       "ERROR :Closing link: 1.2.3.4 (Bye)\r",
+       {"<>  1.2.3.4 (Bye) "},
+       {},
+       {},
+       {}},
+      {"only a leading colon: nothing after the nickname",
+       "ERROR :Closing link\r",
+       {"<> "},
+       {},
+       {},
+       {}},
       {"user prefix on an other command", ":bob!u@h 999 me :odd\r", {"<bob> odd "}, {}, {}, {}},
   });
 }
@@ -123,8 +192,12 @@ TEST_F(DispatchTest, ParseErrors) {
       {"join without channel", ":bob!u@h JOIN\r", {"PARSE ERROR13 :bob"}, {}, {}, {}},
       {"part without channel", ":bob!u@h PART\r", {"PARSE ERROR15 :bob"}, {}, {}, {}},
       {"ping without token", "PING\r", {"PARSE ERROR16 PING"}, {}, {}, {}},
-      {"server notice with a bang early on", ":irc.example NOTICE * :Hi!\r",
-       {"PARSE ERROR3 :irc.example NOTICE * :Hi"}, {}, {}, {}},
+      {"server notice with a bang early on",
+       ":irc.example NOTICE * :Hi!\r",
+       {"PARSE ERROR3 :irc.example NOTICE * :Hi"},
+       {},
+       {},
+       {}},
   });
 }
 
@@ -133,18 +206,42 @@ TEST_F(DispatchTest, BadInput) {
   const std::string nick32(32, 'n');
   check({
       {"empty line", "", {}, {}, {}, {}},
-      {"NUL ends the line", std::string(":bob!u@h PRIVMSG #os2 :he\0llo\r", 30), {}, {"<bob> he"},
-       {}, {}},
-      {"bang after 31 characters: a server prefix",
-       ":" + nick32 + "!u@h PRIVMSG #os2 :x\r", {}, {"<> x "}, {}, {}},
-      {"bang at character 31: a user prefix", ":" + nick31 + "!u@h PRIVMSG #os2 :x\r", {},
-       {"<" + nick31 + "> x "}, {}, {}},
-      {"channel before the bang: a server prefix", ":a#b!c PRIVMSG #os2 :x\r", {}, {"<> x "}, {},
+      {"NUL ends the line",
+       std::string(":bob!u@h PRIVMSG #os2 :he\0llo\r", 30),
+       {},
+       {"<bob> he"},
+       {},
        {}},
-      {"a prefix starting with a channel sign still counts as a user's", ":#a!b PRIVMSG #os2 :x\r",
-       {}, {"<#a> x "}, {}, {}},
-      {"private message without a sender", ":irc.example PRIVMSG me :from nobody\r",
-       {"** from nobody "}, {}, {}, {}},
+      {"bang after 31 characters: a server prefix",
+       ":" + nick32 + "!u@h PRIVMSG #os2 :x\r",
+       {},
+       {"<> x "},
+       {},
+       {}},
+      {"bang at character 31: a user prefix",
+       ":" + nick31 + "!u@h PRIVMSG #os2 :x\r",
+       {},
+       {"<" + nick31 + "> x "},
+       {},
+       {}},
+      {"channel before the bang: a server prefix",
+       ":a#b!c PRIVMSG #os2 :x\r",
+       {},
+       {"<> x "},
+       {},
+       {}},
+      {"a prefix starting with a channel sign still counts as a user's",
+       ":#a!b PRIVMSG #os2 :x\r",
+       {},
+       {"<#a> x "},
+       {},
+       {}},
+      {"private message without a sender",
+       ":irc.example PRIVMSG me :from nobody\r",
+       {"** from nobody "},
+       {},
+       {},
+       {}},
       {"numeric with nothing after the colon", ":srv 001 me :\r", {"<>  "}, {}, {}, {}},
       {"numeric without parameters", ":srv 001\r", {"<> "}, {}, {}, {}},
   });
@@ -160,11 +257,14 @@ TEST_F(DispatchTest, MissingParameters) {
       {"kick", ":op!u@h KICK\r", {"<op> KICK "}, {}, {}, {}},
       {"kick without victim", ":op!u@h KICK #os2\r", {}, {"<op> KICK "}, {}, {}},
       {"topic", ":op!u@h TOPIC\r", {"*** op changed topic to  ***"}, {}, {}, {}},
-      {"topic without text", ":op!u@h TOPIC #os2\r", {}, {"*** op changed topic to  ***"}, {},
-       {}},
+      {"topic without text", ":op!u@h TOPIC #os2\r", {}, {"*** op changed topic to  ***"}, {}, {}},
       {"nick", ":op!u@h NICK\r", {"*** op changed nickname to  ***"}, {}, {}, {}},
-      {"nick that is only a colon", ":op!u@h NICK :\r", {"*** op changed nickname to  ***"}, {},
-       {}, {}},
+      {"nick that is only a colon",
+       ":op!u@h NICK :\r",
+       {"*** op changed nickname to  ***"},
+       {},
+       {},
+       {}},
       {"nick without sender", "NICK :x\r", {"***  changed nickname to x ***"}, {}, {}, {}},
       {"quit", ":op!u@h QUIT\r", {"*** op has left  ***"}, {}, {}, {}},
       {"353", ":srv 353\r", {}, {}, {}, {}},
@@ -192,7 +292,9 @@ TEST_F(DispatchTest, CtcpPingWithACarriageReturnInside) {
 }
 
 TEST_F(DispatchTest, TopicSetsTheChannelTitle) {
-  parse_msg(":op!u@h TOPIC #os2 :\x03" "4red topic\r");
+  parse_msg(
+      ":op!u@h TOPIC #os2 :\x03"
+      "4red topic\r");
   process_events(0);
   EXPECT_EQ(query_window_text(channel->hwnd), "#os2 - red topic ");
   parse_msg(":srv 332 me #os2 :From the server\r");
@@ -232,7 +334,9 @@ TEST_F(DispatchTest, NickListPosts) {
   parse_msg(":bob!u@h JOIN :#rec\r");
   parse_msg(":bob!u@h PART #rec :bye\r");
   parse_msg(":srv JOIN :#rec\r");  // no sender: nothing posted
-  parse_msg(":op!u@h TOPIC #rec :a \x02" "bold\x02 topic\r");
+  parse_msg(
+      ":op!u@h TOPIC #rec :a \x02"
+      "bold\x02 topic\r");
   parse_msg(":srv 471 me #rec :full\r");
   parse_msg(":bob!u@h NICK :bobby\r");
   parse_msg(":bobby!u@h QUIT :later\r");
@@ -303,9 +407,14 @@ TEST_F(DispatchTest, EndOfMotdRejoinsOpenHashChannels) {
 
 TEST_F(DispatchTest, ChannelListFollowsTheSearchText) {
   // A stand-in for the channel list window: only its list box matters here.
-  const DialogTemplate list_window{
-      DLG_CHANLIST, "List", 0, 0, 300, 200, FCF_TITLEBAR,
-      {{ControlKind::ListBox, kListWindowList, "", 5, 5, 290, 190}}};
+  const DialogTemplate list_window{DLG_CHANLIST,
+                                   "List",
+                                   0,
+                                   0,
+                                   300,
+                                   200,
+                                   FCF_TITLEBAR,
+                                   {{ControlKind::ListBox, kListWindowList, "", 5, 5, 290, 190}}};
   const HWND list_dlg = load_dialog(hwndFrame, default_proc, list_window);
   hwndListDlg = list_dlg;
   ChanSearch.set("");

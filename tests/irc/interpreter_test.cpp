@@ -1,3 +1,5 @@
+#include "irc/interpreter.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,9 +9,8 @@
 
 #include "irc/connection.h"
 #include "irc/flood_settings.h"
-#include "irc/interpreter.h"
-#include "shell/globals.h"
 #include "irc_fixture.h"
+#include "shell/globals.h"
 #include "ui/registry.h"
 
 namespace {
@@ -60,7 +61,10 @@ TEST_F(InterpreterTest, EveryCommandsWireLineAndEcho) {
       {"/msg", kChannel, {}, {}},
       {"/me waves", kChannel, {"PRIVMSG #os2 :\001ACTION  waves\001"}, {"* me waves *"}},
       {"/me waves", kNone, {}, {}},
-      {"/ctcp bob version", kChannel, {"PRIVMSG bob :\001version\001"}, {"* ctcp to bob * version"}},
+      {"/ctcp bob version",
+       kChannel,
+       {"PRIVMSG bob :\001version\001"},
+       {"* ctcp to bob * version"}},
       {"/ctcp bob", kChannel, {}, {}},
       {"/ver bob", kChannel, {"PRIVMSG bob :\001VERSION\001"}, {}},
       {"/ping bob", kChannel, {"PRIVMSG bob :\001PING 12345\001"}, {}},
@@ -196,11 +200,16 @@ TEST_F(InterpreterTest, SafeLines) {
       {"LF", "/quote a\nNICK evil", "quote a\r\n", {}},
       {"NUL", std::string("x\0QUIT", 6), "PRIVMSG #os2 :x\r\n", {"> x"}},
       {"only a break", "\r\nQUIT", "", {}},
-      {"long text", x600, "PRIVMSG #os2 :" + std::string(496, 'x') + "\r\n",
+      {"long text",
+       x600,
+       "PRIVMSG #os2 :" + std::string(496, 'x') + "\r\n",
        {"> " + std::string(496, 'x')}},
-      {"long text cut on a character boundary", euro200,
-       "PRIVMSG #os2 :" + euro200.substr(0, 495) + "\r\n", {"> " + euro200.substr(0, 495)}},
-      {"long action keeps its closing byte", "/me " + x600,
+      {"long text cut on a character boundary",
+       euro200,
+       "PRIVMSG #os2 :" + euro200.substr(0, 495) + "\r\n",
+       {"> " + euro200.substr(0, 495)}},
+      {"long action keeps its closing byte",
+       "/me " + x600,
        "PRIVMSG #os2 :\001ACTION  " + std::string(486, 'x') + "\001\r\n",
        {"* me " + std::string(486, 'x') + " *"}},
       {"long raw command", "/" + x600, std::string(510, 'x') + "\r\n", {}},
@@ -283,7 +292,8 @@ TEST_F(InterpreterTest, CallersOnSeveralThreadsNeverMixLines) {
   for (int t = 0; t < kThreads; ++t) {
     start_thread([t, &finished] {
       for (int i = 0; i < kLines; ++i)
-        write_to_server(nullptr, "/privmsg t" + std::to_string(t) + " :" + std::string(300, static_cast<char>('a' + t)));
+        write_to_server(nullptr, "/privmsg t" + std::to_string(t) + " :" +
+                                     std::string(300, static_cast<char>('a' + t)));
       ++finished;
     });
   }

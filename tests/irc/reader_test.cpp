@@ -84,7 +84,7 @@ TEST_F(ReaderTest, RegistersWithNickAndUser) {
 
 struct FramingCase {
   const char* name;
-  Lines chunks;                     // each sent once the previous one is handled
+  Lines chunks;                    // each sent once the previous one is handled
   std::vector<std::size_t> after;  // lines dispatched once each chunk is handled
   Lines dispatched;                // as the debug log has them (CR turned into a blank)
 };
@@ -191,8 +191,9 @@ TEST_F(ReaderTest, FailedAttemptsEndThroughTheLossPath) {
     lastconntime = 0;
     ASSERT_NE(start_reader(), 0);
     ASSERT_TRUE(wait_reader_stopped(10000)) << c.host;
-    EXPECT_EQ(shown_general(), (Lines{std::string("Connecting to server ") + c.host + " " + c.port,
-                                      c.failure, "Error -1 on socket receive, closing connection "}))
+    EXPECT_EQ(shown_general(),
+              (Lines{std::string("Connecting to server ") + c.host + " " + c.port, c.failure,
+                     "Error -1 on socket receive, closing connection "}))
         << c.host;
     EXPECT_TRUE(lost_posted()) << c.host;
     EXPECT_EQ(read_thread_id.load(), 0);

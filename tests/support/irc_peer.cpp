@@ -38,7 +38,9 @@ bool make_socket_pair(SOCKET* near_end, SOCKET* far_end) {
 
 // ---- LineSocket ------------------------------------------------------------
 
-LineSocket::LineSocket(SOCKET s) : sock_(s) { thread_ = std::thread([this] { receive_loop(); }); }
+LineSocket::LineSocket(SOCKET s) : sock_(s) {
+  thread_ = std::thread([this] { receive_loop(); });
+}
 
 LineSocket::~LineSocket() {
   sock_shutdown(sock_);

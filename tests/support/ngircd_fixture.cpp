@@ -41,7 +41,9 @@ std::string config_text(const std::string& dir, std::uint16_t port) {
 
 }  // namespace
 
-bool NgircdServer::available() { return ::access(kBinary, X_OK) == 0; }
+bool NgircdServer::available() {
+  return ::access(kBinary, X_OK) == 0;
+}
 
 NgircdServer::NgircdServer() {
   std::string pattern = (std::filesystem::temp_directory_path() / "quorvi-ngircd-XXXXXX").string();
@@ -55,7 +57,9 @@ NgircdServer::NgircdServer() {
   port_ = free_loopback_port();
 }
 
-NgircdServer::NgircdServer(std::uint16_t port) : NgircdServer() { port_ = port; }
+NgircdServer::NgircdServer(std::uint16_t port) : NgircdServer() {
+  port_ = port;
+}
 
 std::uint16_t NgircdServer::free_short_port() {
   // Ports the connection dialog can hold: at most four digits.
