@@ -2,11 +2,11 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -98,8 +98,6 @@ bool NgircdServer::start(int timeout_ms) {
   const pid_t pid = ::fork();
   if (pid < 0) return false;
   if (pid == 0) {
-    // A test run that is killed takes its server with it.
-    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     const int log_fd = ::open(log_path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
     if (log_fd >= 0) {
       ::dup2(log_fd, 1);
@@ -109,11 +107,13 @@ bool NgircdServer::start(int timeout_ms) {
     ::_exit(127);
   }
   pid_ = pid;
+  start_watchdog();
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   while (std::chrono::steady_clock::now() < end) {
     int status = 0;
     if (::waitpid(pid_, &status, WNOHANG) == pid_) {
       pid_ = -1;  // ended on its own: a bad configuration or a taken port
+      end_watchdog();
       return false;
     }
     if (accepts_connections()) return true;
@@ -123,7 +123,47 @@ bool NgircdServer::start(int timeout_ms) {
   return false;
 }
 
+// The server drops root for an unprivileged user, which clears a parent-death
+// signal; a forked watchdog waits instead for the end of a pipe whose write
+// end only this process holds.
+void NgircdServer::start_watchdog() {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return;
+  const pid_t server = pid_;
+  const pid_t watchdog = ::fork();
+  if (watchdog == 0) {
+    ::close(fds[1]);
+    char byte = 0;
+    ssize_t n;
+    do {
+      n = ::read(fds[0], &byte, 1);
+    } while (n < 0 && errno == EINTR);
+    // End of file without a word: the test process is gone.
+    if (n == 0) ::kill(server, SIGTERM);
+    ::_exit(0);
+  }
+  ::close(fds[0]);
+  if (watchdog < 0) {
+    ::close(fds[1]);
+    return;
+  }
+  watchdog_ = watchdog;
+  watchdog_pipe_ = fds[1];
+}
+
+void NgircdServer::end_watchdog() {
+  if (watchdog_ <= 0) return;
+  const char stand_down = 'q';
+  (void)!::write(watchdog_pipe_, &stand_down, 1);
+  ::close(watchdog_pipe_);
+  int status = 0;
+  ::waitpid(watchdog_, &status, 0);
+  watchdog_ = -1;
+  watchdog_pipe_ = -1;
+}
+
 void NgircdServer::stop(int timeout_ms) {
+  end_watchdog();
   if (pid_ <= 0) return;
   ::kill(pid_, SIGTERM);
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);

@@ -38,8 +38,14 @@ class NgircdServer {
  private:
   bool write_config() const;
   bool accepts_connections() const;
+  void start_watchdog();
+  void end_watchdog();
 
   std::string dir_;
   std::uint16_t port_ = 0;
   pid_t pid_ = -1;
+  // A small process that ends the server when this process dies without
+  // stopping it (a sanitizer abort, a killed test run).
+  pid_t watchdog_ = -1;
+  int watchdog_pipe_ = -1;
 };
