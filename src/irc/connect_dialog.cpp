@@ -44,7 +44,7 @@ void connect_from_fields(HWND hwnd) {
   MyCurNick.set(query_item_text(hwnd, kNick, kFieldMax));
   szUser.set(query_item_text(hwnd, kRealName, 512));
   szUserid.set(query_item_text(hwnd, kUserid, kFieldMax));
-  if (szUserid.empty()) szUserid.set("ra2viz");
+  szUserid.set(user_id_or_default(szUserid.get()));
   if (ident_thread_id == 0) start_ident_responder();
   if (read_thread_id == 0 && start_reader() != 0) {
     if (nick_corr* head = nick_corr_head.load()) set_window_text(head->hwnd, szServ.get());

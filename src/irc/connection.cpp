@@ -344,7 +344,7 @@ void auto_server_connect() {
   read_field("realname", szUser, 515);
   read_field("userid", szUserid, kFieldMax);
   read_field("nickname", MyCurNick, kFieldMax);
-  if (szUserid.empty()) szUserid.set("ra2viz");
+  szUserid.set(user_id_or_default(szUserid.get()));
 
   if (ident_thread_id.load() == 0) start_ident_responder();
   if (read_thread_id.load() != 0) return;

@@ -30,6 +30,10 @@ extern std::atomic<std::int64_t> isontime;
 // 1-based position in the server list of the server taken next; main thread.
 extern int cur_server_index;
 
+// The user id to register with: "ra2viz" when `userid` is empty or only
+// blanks (a blank user id makes the server refuse the registration).
+std::string user_id_or_default(std::string_view userid);
+
 // Returns the connected socket, or -1 (name not resolved), -2 (no socket),
 // -3 (connect failed).
 int connect_to_server(const std::string& host, const std::string& port);

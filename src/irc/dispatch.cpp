@@ -433,6 +433,9 @@ void notify_poll() {
   if (now - isontime.load() <= interval.load()) return;
   std::string isonlst;
   if (read_ini("notify", isonlst) != 1) return;
+  // A cleared list (stored as an empty value) names nobody: asking the
+  // server about nobody only earns an error reply at every poll.
+  if (isonlst.find_first_not_of(' ') == std::string::npos) return;
   isontime = now;
   write_to_server(nullptr, "/ISON " + isonlst);
 }

@@ -103,9 +103,16 @@ class MessageEvent : public QEvent {
   }
 };
 
+// Every queued event is counted with release before Qt takes it; the main
+// thread acquires the count before it looks at any event, so even the
+// event's own header is seen as written (Qt's queue is invisible to the
+// thread sanitizer).
+std::atomic<unsigned long> queued_events{0};
+
 class Dispatcher : public QObject {
  public:
   bool event(QEvent* e) override {
+    (void)queued_events.load(std::memory_order_acquire);
     if (e->type() != MessageEvent::kind()) return QObject::event(e);
     auto* me = static_cast<MessageEvent*>(e);
     me->receive();
@@ -131,6 +138,7 @@ bool queue(std::unique_ptr<MessageEvent> event) {
   std::shared_lock lock(dispatcher_mutex);
   if (dispatcher == nullptr) return false;
   event->publish();
+  queued_events.fetch_add(1, std::memory_order_release);
   QCoreApplication::postEvent(dispatcher, event.release());
   return true;
 }

@@ -493,11 +493,14 @@ TEST_F(DispatchTest, NotifyPollFollowsTheInterval) {
 }
 
 TEST_F(DispatchTest, NoNotifyKeyNoPoll) {
-  dir.write("quorvi.ini", "nickname=me\n");
-  set_test_clock(100000);
-  isontime = 0;
-  parse_msg(":srv 001 me :Welcome\r");
-  EXPECT_EQ(sent(), Lines{});
+  // Missing, and cleared (an empty value reads as one blank).
+  for (const char* ini : {"nickname=me\n", "notify=\n"}) {
+    dir.write("quorvi.ini", ini);
+    set_test_clock(100000);
+    isontime = 0;
+    parse_msg(":srv 001 me :Welcome\r");
+    EXPECT_EQ(sent(), Lines{}) << ini;
+  }
   EXPECT_EQ(isontime.load(), 0);
 }
 

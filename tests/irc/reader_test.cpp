@@ -241,7 +241,8 @@ TEST_F(ReaderTest, AutoConnectTakesTheServersInTurn) {
   read_thread_id = 0;
   EXPECT_EQ(taken, (Lines{"a.example", "b.example", "c.example", "a.example"}));
   EXPECT_EQ(szPort.get(), "7000");
-  EXPECT_EQ(szUserid.get(), " ");  // a missing key reads as one blank
+  // A missing key reads as one blank, which no server accepts as a user id.
+  EXPECT_EQ(szUserid.get(), "ra2viz");
 }
 
 TEST_F(ReaderTest, AutoConnectWithoutServersStartsNothing) {
