@@ -32,7 +32,9 @@ struct ReaderSession {
 };
 
 std::mutex g_current_mutex;
-std::shared_ptr<ReaderSession> g_current;  // the reader stop_reader ends
+// The reader stop_reader ends. A reader may outlive main (threads end with
+// the process), so this is never destroyed at exit.
+std::shared_ptr<ReaderSession>& g_current = *new std::shared_ptr<ReaderSession>();
 std::atomic<int> g_live_readers{0};
 thread_local ReaderSession* tl_session = nullptr;
 

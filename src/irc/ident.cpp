@@ -33,7 +33,9 @@ struct IdentRun {
 // responder clears the id: a responder that fails at once cannot clear the
 // id before it has been set.
 std::mutex run_mutex;
-std::shared_ptr<IdentRun> current_run;
+// The responder may outlive main (threads end with the process), so this
+// record is never destroyed at exit.
+std::shared_ptr<IdentRun>& current_run = *new std::shared_ptr<IdentRun>();
 
 void report(const IdentRun& run, const char* prefix) {
   // A stop asked for is no failure worth a diagnostic.

@@ -122,6 +122,18 @@ std::string skip_first_word(const std::string& text) {
   return blank == std::string::npos ? std::string() : text.substr(blank + 1);
 }
 
+// A channel reply for the options dialog: the text after the channel name
+// the dispatcher put first, and the dialog (0 while it is closed).
+struct ChannelReply {
+  std::string rest;
+  HWND dialog;
+};
+
+ChannelReply channel_reply(const nick_corr* rec, std::string text) {
+  cut_at_last_newline(text);
+  return {skip_first_word(text), rec != nullptr ? rec->chanopt_hwnd.load() : 0};
+}
+
 void post_to_item(HWND dlg, int id, ULONG msg, MPARAM mp1, std::string text) {
   post_text(window_from_id(dlg, id), msg, mp1, std::move(text));
 }
@@ -156,9 +168,7 @@ void print_who(nick_corr* rec, std::string text) {
 }
 
 void print_chanopt(nick_corr* rec, std::string text) {
-  cut_at_last_newline(text);
-  std::string rest = skip_first_word(text);
-  const HWND dlg = rec != nullptr ? rec->chanopt_hwnd.load() : 0;
+  auto [rest, dlg] = channel_reply(rec, std::move(text));
   if (dlg == 0) {
     print_msg(0, rec, std::move(rest));
     return;
@@ -177,9 +187,7 @@ void print_chanopt(nick_corr* rec, std::string text) {
 }
 
 void print_chantop(nick_corr* rec, std::string text) {
-  cut_at_last_newline(text);
-  std::string topic = skip_first_word(text);
-  const HWND dlg = rec != nullptr ? rec->chanopt_hwnd.load() : 0;
+  auto [topic, dlg] = channel_reply(rec, std::move(text));
   if (dlg == 0) {
     print_msg(0, rec, topic);
   } else {
@@ -189,9 +197,7 @@ void print_chantop(nick_corr* rec, std::string text) {
 }
 
 void print_chanban(nick_corr* rec, std::string text) {
-  cut_at_last_newline(text);
-  std::string rest = skip_first_word(text);
-  const HWND dlg = rec != nullptr ? rec->chanopt_hwnd.load() : 0;
+  auto [rest, dlg] = channel_reply(rec, std::move(text));
   if (dlg == 0) {
     print_msg(0, rec, std::move(rest));
     return;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "irc/connection.h"
+#include "irc/ident.h"
 #include "resources/resources.h"
 #include "shell/globals.h"
 #include "shell/startup.h"
@@ -36,6 +37,9 @@ class ProgramTest : public ::testing::Test {
   void TearDown() override {
     stop_reader();
     EXPECT_TRUE(wait_reader_stopped(kWait));
+    // Connecting also started the ident responder.
+    stop_ident_responder();
+    EXPECT_TRUE(wait_ident_stopped(kWait));
     for (nick_corr* rec = nick_corr_head.load(); rec != nullptr; rec = rec->next.load())
       if (rec->hwnd != 0) destroy_window(rec->hwnd);
     if (hwndFrame != 0) destroy_window(hwndFrame);

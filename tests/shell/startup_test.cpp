@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "irc/connection.h"
+#include "irc/ident.h"
 #include "script/filter.h"
 #include "settings/settings_file.h"
 #include "shell/globals.h"
@@ -25,6 +26,10 @@ class StartupTest : public ::testing::Test {
     });
   }
   void TearDown() override {
+    stop_reader();
+    EXPECT_TRUE(wait_reader_stopped(5000));
+    stop_ident_responder();
+    EXPECT_TRUE(wait_ident_stopped(5000));
     for (nick_corr* rec = nick_corr_head.load(); rec != nullptr; rec = rec->next.load())
       if (rec->hwnd != 0) destroy_window(rec->hwnd);
     if (hwndFrame != 0) destroy_window(hwndFrame);
@@ -108,7 +113,6 @@ TEST_F(StartupTest, LostConnectionWithAutoConnectTakesTheNextServer) {
   EXPECT_TRUE(boxes.empty());
   EXPECT_EQ(szServ.get(), "second.invalid");
   EXPECT_NE(read_thread_id.load(), 0);
-  stop_reader();
 }
 
 TEST_F(StartupTest, QuitCommandClosesTheMainWindow) {
