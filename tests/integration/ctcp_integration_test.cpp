@@ -14,31 +14,23 @@
 #include "shell/globals.h"
 #include "support/irc_peer.h"
 #include "support/ngircd_fixture.h"
-#include "support/ui_fixture.h"
+#include "support/server_fixture.h"
 #include "ui/output.h"
 
 namespace {
 
-constexpr int kWait = 5000;
 
-class CtcpServerTest : public ConversationTest {
+class CtcpServerTest : public ServerConversationTest {
  protected:
   void SetUp() override {
-    ConversationTest::SetUp();
-    if (!NgircdServer::available()) GTEST_SKIP() << "ngircd is not installed";
-    ASSERT_TRUE(server.start()) << server.log();
-    ASSERT_TRUE(peer.connect(server.port(), "peer"));
-    general->wrap_width = 500;
-    lastconntime = 0;
-    cur_server_index = 0;
-    read_thread_id = 0;
+    ServerConversationTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     // The ident responder is not under test here: it counts as running.
     ident_thread_id = 1;
     maxctcpcount = 0;
     maxctcpint = 0;
     restorectcpint = 0;
     reset_ctcp_flood_for_tests();
-    set_message_box_hook([](const MessageBoxRequest&) { return MBID_OK; });
     dir.write("quorvi.ini", "server=127.0.0.1\nport=" + server.port_text() +
                                 "\nnickname=quorvi\nuserid=qv\nrealname=Quorvi Test\n");
     auto_server_connect();
@@ -46,36 +38,11 @@ class CtcpServerTest : public ConversationTest {
   }
 
   void TearDown() override {
-    stop_reader();
-    EXPECT_TRUE(wait_reader_stopped(kWait));
+    ServerConversationTest::TearDown();
     ident_thread_id = 0;
-    server.stop();
-    ConversationTest::TearDown();
   }
 
-  bool wait_shown(const nick_corr* rec, const std::string& needle) {
-    return process_events_until(
-        [&] {
-          if (rec->hwnd == 0) return false;
-          for (const auto& item : list_items(window_from_id(rec->hwnd, kChatList)))
-            if (item.find(needle) != std::string::npos) return true;
-          return false;
-        },
-        kWait);
-  }
-
-  // The program's threads may wait for the main thread, so the test handles
-  // events while it waits for the peer.
-  std::optional<std::string> peer_sees(const std::string& needle) {
-    std::optional<std::string> line;
-    process_events_until(
-        [&] {
-          line = peer.wait_line(needle, 0);
-          return line.has_value();
-        },
-        kWait);
-    return line;
-  }
+  std::optional<std::string> peer_sees(const std::string& needle) { return peer_line(peer, needle); }
 
   // Sends a request, then a PING as a marker; true when a line holding
   // `reply` came back before the marker's echo.
@@ -93,9 +60,6 @@ class CtcpServerTest : public ConversationTest {
     }
     return false;
   }
-
-  NgircdServer server;
-  IrcPeer peer;
 };
 
 TEST_F(CtcpServerTest, PingIsEchoedToTheSender) {

@@ -12,6 +12,7 @@
 #include "support/irc_peer.h"
 #include "support/ngircd_fixture.h"
 #include "support/temp_dir.h"
+#include "support/ui_fixture.h"
 #include "ui/entry_dialog.h"
 #include "ui/output.h"
 #include "ui/registry.h"
@@ -65,16 +66,7 @@ class ProgramTest : public ::testing::Test {
            (auto_connect_on ? "yes" : "no") + "\n";
   }
 
-  bool shows(const nick_corr* rec, const std::string& needle, int timeout_ms = kWait) {
-    return process_events_until(
-        [&] {
-          if (rec == nullptr || rec->hwnd == 0) return false;
-          for (const auto& item : list_items(window_from_id(rec->hwnd, kChatList)))
-            if (item.find(needle) != std::string::npos) return true;
-          return false;
-        },
-        timeout_ms);
-  }
+  bool shows(const nick_corr* rec, const std::string& needle) { return wait_shown(rec, needle); }
 
   bool peer_sees(const std::string& needle) {
     return process_events_until([&] { return peer.wait_line(needle, 0).has_value(); }, kWait);

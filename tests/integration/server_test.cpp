@@ -10,38 +10,28 @@
 #include "shell/globals.h"
 #include "support/irc_peer.h"
 #include "support/ngircd_fixture.h"
-#include "support/ui_fixture.h"
+#include "support/server_fixture.h"
 #include "ui/messages.h"
 #include "ui/output.h"
 
 namespace {
 
 using Lines = std::vector<std::string>;
-constexpr int kWait = 5000;
+constexpr int kWait = kServerWait;
 
-class ServerTest : public ConversationTest {
+class ServerTest : public ServerConversationTest {
  protected:
   void SetUp() override {
-    ConversationTest::SetUp();
-    if (!NgircdServer::available()) GTEST_SKIP() << "ngircd is not installed";
-    ASSERT_TRUE(server.start()) << server.log();
-    ASSERT_TRUE(peer.connect(server.port(), "peer"));
-    general->wrap_width = 500;
-    lastconntime = 0;
-    cur_server_index = 0;
-    read_thread_id = 0;
+    ServerConversationTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     // The ident responder is not under test: it counts as running.
     ident_thread_id = 1;
-    set_message_box_hook([](const MessageBoxRequest&) { return MBID_OK; });
     write_settings("");
   }
 
   void TearDown() override {
-    stop_reader();
-    EXPECT_TRUE(wait_reader_stopped(kWait));
+    ServerConversationTest::TearDown();
     ident_thread_id = 0;
-    server.stop();
-    ConversationTest::TearDown();
   }
 
   void write_settings(const std::string& extra, const std::string& servers = "127.0.0.1") {
@@ -54,17 +44,6 @@ class ServerTest : public ConversationTest {
     lastconntime = 0;
     auto_server_connect();
     return wait_shown(general, "<> Welcome");
-  }
-
-  bool wait_shown(const nick_corr* rec, const std::string& needle, int timeout_ms = kWait) {
-    return process_events_until(
-        [&] {
-          if (rec->hwnd == 0) return false;
-          for (const auto& item : list_items(window_from_id(rec->hwnd, kChatList)))
-            if (item.find(needle) != std::string::npos) return true;
-          return false;
-        },
-        timeout_ms);
   }
 
   nick_corr* open(const std::string& name) {
@@ -83,19 +62,10 @@ class ServerTest : public ConversationTest {
     return rec;
   }
 
-  // The program's threads may wait for the main thread (a re-join raises
-  // the channel's window there), so the test handles events while it waits.
-  bool peer_sees(IrcPeer& who, const std::string& needle, int timeout_ms = kWait) {
-    return process_events_until([&] { return who.wait_line(needle, 0).has_value(); }, timeout_ms);
-  }
-
   bool peer_joins(IrcPeer& who, const std::string& channel) {
     who.send("JOIN " + channel);
     return peer_sees(who, " 366 ");
   }
-
-  NgircdServer server;
-  IrcPeer peer;
 };
 
 TEST_F(ServerTest, RegistersAndRejoinsOpenChannelsAfterTheMotd) {

@@ -36,6 +36,17 @@ void clear_recorded_main_messages() {
   recorded.clear();
 }
 
+bool wait_shown(const nick_corr* rec, const std::string& needle, int timeout_ms) {
+  return process_events_until(
+      [&] {
+        if (rec == nullptr || rec->hwnd == 0) return false;
+        for (const auto& item : list_items(window_from_id(rec->hwnd, kChatList)))
+          if (item.find(needle) != std::string::npos) return true;
+        return false;
+      },
+      timeout_ms);
+}
+
 void ConversationTest::SetUp() {
   reset_registry_for_tests();
   reset_globals_for_tests();

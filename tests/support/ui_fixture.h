@@ -20,6 +20,9 @@ struct RecordedMessage {
 std::vector<RecordedMessage> recorded_main_messages();
 void clear_recorded_main_messages();
 
+// Handles events until a line of rec's window holds `needle`.
+bool wait_shown(const nick_corr* rec, const std::string& needle, int timeout_ms = 5000);
+
 class ConversationTest : public ::testing::Test {
  protected:
   void SetUp() override;
