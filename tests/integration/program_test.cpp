@@ -41,15 +41,7 @@ class ProgramTest : public ::testing::Test {
     // Connecting also started the ident responder.
     stop_ident_responder();
     EXPECT_TRUE(wait_ident_stopped(kWait));
-    for (nick_corr* rec = nick_corr_head.load(); rec != nullptr; rec = rec->next.load())
-      if (rec->hwnd != 0) destroy_window(rec->hwnd);
-    if (hwndFrame != 0) destroy_window(hwndFrame);
-    process_events(0);
-    reset_registry_for_tests();
-    reset_globals_for_tests();
-    set_message_box_hook(nullptr);
-    set_dialog_hook(nullptr);
-    set_test_clock(std::nullopt);
+    close_program_for_tests();
     server.stop();
   }
 

@@ -7,6 +7,7 @@
 #include "shell/globals.h"
 #include "shell/startup.h"
 #include "support/temp_dir.h"
+#include "support/ui_fixture.h"
 #include "ui/messages.h"
 #include "ui/output.h"
 #include "ui/registry.h"
@@ -30,13 +31,7 @@ class StartupTest : public ::testing::Test {
     EXPECT_TRUE(wait_reader_stopped(5000));
     stop_ident_responder();
     EXPECT_TRUE(wait_ident_stopped(5000));
-    for (nick_corr* rec = nick_corr_head.load(); rec != nullptr; rec = rec->next.load())
-      if (rec->hwnd != 0) destroy_window(rec->hwnd);
-    if (hwndFrame != 0) destroy_window(hwndFrame);
-    process_events(0);
-    reset_registry_for_tests();
-    reset_globals_for_tests();
-    set_message_box_hook(nullptr);
+    close_program_for_tests();
   }
   HWND start() {
     init_startup();

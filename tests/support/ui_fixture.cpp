@@ -63,22 +63,23 @@ void ConversationTest::SetUp() {
   nick_corr_temp = general;
 }
 
-void ConversationTest::TearDown() {
+void close_program_for_tests() {
   process_events(0);
   for (nick_corr* rec = nick_corr_head.load(); rec != nullptr; rec = rec->next.load()) {
     if (rec->hwnd != 0) destroy_window(rec->hwnd);
     rec->hwnd = 0;
   }
-  destroy_window(hwndFrame);
-  hwndFrame = 0;
-  hwndChatDlg = 0;
+  if (hwndFrame != 0) destroy_window(hwndFrame);
   process_events(0);
   reset_registry_for_tests();
+  reset_globals_for_tests();
   set_message_box_hook(nullptr);
   set_popup_hook(nullptr);
   set_dialog_hook(nullptr);
   set_test_clock(std::nullopt);
 }
+
+void ConversationTest::TearDown() { close_program_for_tests(); }
 
 std::vector<std::string> ConversationTest::shown(const nick_corr* rec) {
   process_events(0);

@@ -20,6 +20,10 @@ struct RecordedMessage {
 std::vector<RecordedMessage> recorded_main_messages();
 void clear_recorded_main_messages();
 
+// Closes every window, forgets every record and setting and clears every
+// test hook, so the next test starts from nothing. Threads are the caller's.
+void close_program_for_tests();
+
 // Handles events until a line of rec's window holds `needle`.
 bool wait_shown(const nick_corr* rec, const std::string& needle, int timeout_ms = 5000);
 
