@@ -1,21 +1,24 @@
-// Hooks into the REXX language filter and the event scripts. Output and the
-// command interpreter call them at fixed points.
+// The language filter: REXX programs that rewrite every text about to be
+// shown (filter.in) and every line about to be sent (filter.out).
 #pragma once
 
 #include <atomic>
 #include <string>
 
-struct nick_corr;
-
-// 1 when the language filter is on.
+// 1 while the language filter is on.
 extern std::atomic<int> filter;
 inline constexpr const char* filter_in = "filter.in";
 inline constexpr const char* filter_out = "filter.out";
 
-// Runs a filter program over `text`, which it may rewrite. Returns 0 on
-// success.
-int call_filter_proc(const char* program, std::string& text);
-// Runs every event script whose pattern occurs in `text`.
-void run_event_scripts(const std::string& text, nick_corr* rec);
-// Reads the script table quorvi.scr.
-void read_scr();
+// What the REXX interpreter said about one run: its own return code (0 when
+// the program ran) and the program's return code.
+struct RexxStatus {
+  int interpreter_rc = 0;
+  int program_rc = 0;
+  bool ok() const { return interpreter_rc == 0; }
+};
+
+// Runs the filter program over `text`. A non-empty result replaces the text;
+// an empty or absent result, or a failure, leaves it as it was. Callers show
+// a failure themselves (this layer has no window to show it in).
+RexxStatus call_filter_proc(const char* program, std::string& text);

@@ -7,7 +7,7 @@
 #include "common/text.h"
 #include "irc/connection.h"
 #include "resources/resources.h"
-#include "script/filter.h"
+#include "script/event_scripts.h"
 #include "settings/settings_file.h"
 #include "shell/dialog_helpers.h"
 #include "shell/globals.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/text.h"
-#include "script/filter.h"
+#include "script/event_scripts.h"
 #include "ui/messages.h"
 #include "ui/registry.h"
 
@@ -82,7 +82,7 @@ void output(Delivery how, int no_scripts, nick_corr* rec, std::string text) {
   if (rec->hwnd == 0) rec = head;
   if (utf8_length(text) <= 2) return;
   if (filter) call_filter_proc(filter_in, text);
-  if (!no_scripts) run_event_scripts(text, rec);
+  if (!no_scripts) run_matching_scripts(rec->name, text, [](const ScriptResult&) {});
 
   const HWND list = window_from_id(rec->hwnd, kChatList);
   if (list == 0) return;
