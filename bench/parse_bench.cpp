@@ -9,11 +9,12 @@
 #include <vector>
 
 #include "common/text.h"
+#include "conversation/history.h"
+#include "conversation/msg_ring.h"
+#include "conversation/program_state.h"
+#include "conversation/registry.h"
 #include "irc/connection.h"
 #include "irc/dispatch.h"
-#include "shell/globals.h"
-#include "ui/output.h"
-#include "ui/registry.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "conversation/history.h"
+#include "conversation/msg_ring.h"
+#include "conversation/program_state.h"
 #include "irc/connection.h"
 #include "irc/dispatch.h"
 #include "platform/platform.h"
-#include "shell/globals.h"
-#include "ui/output.h"
-#include "ui/registry.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);

@@ -11,8 +11,13 @@ class SharedText {
  public:
   SharedText() = default;
   explicit SharedText(std::string initial) : value_(std::move(initial)) {}
-  SharedText(const SharedText&) = delete;
-  SharedText& operator=(const SharedText&) = delete;
+  // Copies take the source's text under its lock, so a whole group of
+  // settings can be reset by assigning a default-built group.
+  SharedText(const SharedText& other) : value_(other.get()) {}
+  SharedText& operator=(const SharedText& other) {
+    if (this != &other) set(other.get());
+    return *this;
+  }
 
   std::string get() const {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <algorithm>
 #include <limits>
 
 std::string_view cut_utf8(std::string_view text, std::size_t max_bytes) {
@@ -26,16 +27,29 @@ bool istarts_with_ascii(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && iequals_ascii(text.substr(0, prefix.size()), prefix);
 }
 
+std::string_view cut_field(std::string_view text) { return cut_utf8(text, kFieldMax); }
+
+DigitRun leading_digits(std::string_view text) {
+  DigitRun run;
+  constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+  for (char c : text) {
+    if (c < '0' || c > '9') break;
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    run.value = run.value > (kMax - digit) / 10 ? kMax : run.value * 10 + digit;
+    run.low32 = run.low32 * 10u + static_cast<std::uint32_t>(digit);
+    ++run.length;
+  }
+  return run;
+}
+
 long long leading_decimal(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
   bool negative = false;
   if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-  long long value = 0;
-  constexpr long long limit = std::numeric_limits<long long>::max() / 10 - 10;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    if (value < limit) value = value * 10 + (text[i] - '0');
-  }
+  constexpr auto kLimit = static_cast<std::uint64_t>(std::numeric_limits<long long>::max());
+  const std::uint64_t magnitude = std::min(leading_digits(text.substr(i)).value, kLimit);
+  const auto value = static_cast<long long>(magnitude);
   return negative ? -value : value;
 }
 

@@ -16,6 +16,20 @@ bool iequals_ascii(std::string_view a, std::string_view b);
 // Case-insensitive (ASCII) prefix test.
 bool istarts_with_ascii(std::string_view text, std::string_view prefix);
 
+// Longest nickname, channel name, server, port or user id, in bytes.
+inline constexpr std::size_t kFieldMax = 31;
+// A name as its field keeps it: at most kFieldMax bytes, cut on a character
+// boundary.
+std::string_view cut_field(std::string_view text);
+
+// The run of decimal digits at the start of a text.
+struct DigitRun {
+  std::size_t length = 0;   // digits read; 0 when the text starts with none
+  std::uint64_t value = 0;  // their value, saturated at the largest uint64
+  std::uint32_t low32 = 0;  // their value modulo 2^32
+};
+DigitRun leading_digits(std::string_view text);
+
 // atoi-like: optional blanks, optional sign, digits up to the first
 // non-digit; 0 when there are none. Saturates instead of overflowing.
 long long leading_decimal(std::string_view text);

@@ -10,14 +10,14 @@
 #include <vector>
 
 #include "common/text.h"
+#include "conversation/messages.h"
+#include "conversation/output.h"
+#include "conversation/program_state.h"
+#include "conversation/registry.h"
 #include "irc/dispatch.h"
 #include "irc/ident.h"
 #include "irc/interpreter.h"
 #include "settings/settings_file.h"
-#include "shell/globals.h"
-#include "ui/messages.h"
-#include "ui/output.h"
-#include "ui/registry.h"
 
 namespace {
 

@@ -7,28 +7,45 @@
 #include <string>
 
 #include "common/shared_text.h"
+#include "common/shared_value.h"
+#include "common/text.h"
 #include "platform/platform.h"
 
-// Fixed field sizes of the connection values (bytes, without terminator).
-inline constexpr std::size_t kFieldMax = 31;
+// The connection values, written by the starters and the reader and read
+// everywhere. Text fields hold at most kFieldMax bytes.
+struct ConnectionState {
+  SharedText szServ;     // host name of the server in use
+  SharedText szPort;     // port, decimal text
+  SharedText MyCurNick;  // current nickname
+  SharedText szUserid;   // user id for USER and ident
+  SharedText szUser;     // full name for USER
+  // The server socket; after a failed connection attempt it holds the
+  // negative result of connect_to_server.
+  SharedValue<SOCKET> server_sock{0};
+  SharedValue<int> server_connected{0};
+  // Non-zero while a reader thread runs: the program counts as connected.
+  SharedValue<int> read_thread_id{0};
+  SharedValue<int> ident_thread_id{0};
+  SharedValue<std::int64_t> lastconntime{0};
+  SharedValue<std::int64_t> isontime{0};
+  // 1-based position in the server list of the server taken next; main
+  // thread only.
+  int cur_server_index = 0;
+};
+extern ConnectionState connection;
 
-extern SharedText szServ;     // host name of the server in use
-extern SharedText szPort;     // port, decimal text
-extern SharedText MyCurNick;  // current nickname
-extern SharedText szUserid;   // user id for USER and ident
-extern SharedText szUser;     // full name for USER
-
-// The server socket; after a failed connection attempt it holds the
-// negative result of connect_to_server.
-extern std::atomic<SOCKET> server_sock;
-extern std::atomic<int> server_connected;
-// Non-zero while a reader thread runs: the program counts as connected.
-extern std::atomic<int> read_thread_id;
-extern std::atomic<int> ident_thread_id;
-extern std::atomic<std::int64_t> lastconntime;
-extern std::atomic<std::int64_t> isontime;
-// 1-based position in the server list of the server taken next; main thread.
-extern int cur_server_index;
+inline auto& szServ = connection.szServ;
+inline auto& szPort = connection.szPort;
+inline auto& MyCurNick = connection.MyCurNick;
+inline auto& szUserid = connection.szUserid;
+inline auto& szUser = connection.szUser;
+inline auto& server_sock = connection.server_sock;
+inline auto& server_connected = connection.server_connected;
+inline auto& read_thread_id = connection.read_thread_id;
+inline auto& ident_thread_id = connection.ident_thread_id;
+inline auto& lastconntime = connection.lastconntime;
+inline auto& isontime = connection.isontime;
+inline auto& cur_server_index = connection.cur_server_index;
 
 // The user id to register with: "ra2viz" when `userid` is empty or only
 // blanks (a blank user id makes the server refuse the registration).

@@ -5,15 +5,15 @@
 #include <string_view>
 
 #include "common/text.h"
-#include "dcc/dcc_offer.h"
+#include "conversation/messages.h"
+#include "conversation/output.h"
+#include "conversation/registry.h"
+#include "conversation/program_state.h"
 #include "irc/connection.h"
+#include "irc/dcc_offer.h"
 #include "irc/flood.h"
 #include "irc/interpreter.h"
 #include "platform/platform.h"
-#include "shell/globals.h"
-#include "ui/messages.h"
-#include "ui/output.h"
-#include "ui/registry.h"
 
 namespace {
 

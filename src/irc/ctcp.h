@@ -1,10 +1,19 @@
 // CTCP requests inside incoming PRIVMSG and NOTICE texts. The dispatcher
 // calls these at fixed points; requests are recognised by their markers
-// (shell/globals.h) anywhere in the text, in exact letter case.
+// (below) anywhere in the text, in exact letter case.
 #pragma once
 
 #include <optional>
 #include <string>
+#include <string_view>
+
+// The CTCP markers: byte 1 followed by the request word.
+inline constexpr std::string_view PING = "\001PING";
+inline constexpr std::string_view ACTION = "\001ACTION";
+inline constexpr std::string_view VERSION = "\001VERSION";
+inline constexpr std::string_view VERSIONL = "\001version";
+inline constexpr std::string_view DCCSEND = "\001DCC SEND";
+inline constexpr std::string_view DCCCHAT = "\001DCC CHAT";
 
 enum class CtcpOutcome {
   Show,      // the message goes on to be shown (a reply may have been sent)

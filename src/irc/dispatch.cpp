@@ -4,15 +4,16 @@
 #include <string_view>
 
 #include "common/text.h"
+#include "conversation/log.h"
+#include "conversation/messages.h"
+#include "conversation/output.h"
+#include "conversation/program_state.h"
+#include "conversation/registry.h"
 #include "irc/connection.h"
 #include "irc/ctcp.h"
 #include "irc/ignore.h"
 #include "irc/interpreter.h"
 #include "settings/settings_file.h"
-#include "shell/globals.h"
-#include "ui/messages.h"
-#include "ui/output.h"
-#include "ui/registry.h"
 
 SharedText ChanSearch;
 

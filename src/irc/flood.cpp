@@ -4,21 +4,13 @@
 #include <mutex>
 
 #include "common/text.h"
-#include "irc/flood_settings.h"
+#include "conversation/output.h"
+#include "conversation/registry.h"
 #include "platform/platform.h"
-#include "ui/output.h"
-#include "ui/registry.h"
 
-namespace {
-
-// The counting state moves as one: a request that reads the window start
-// must also see the count that belongs to it.
-std::mutex flood_mutex;
-int curctcpcount = 0;
-std::int64_t lastctcptime = 0;  // start of the current counting window
-std::int64_t stopctcptime = 0;  // start of the current refusal period
-
-}  // namespace
+FloodLimits flood_limits;
+CtcpFloodCount ctcp_flood_count;
+std::mutex ctcp_flood_mutex;
 
 int check_ctcp_flood() {
   const std::int64_t now = clock_seconds();
@@ -26,7 +18,8 @@ int check_ctcp_flood() {
   const int window = maxctcpint.load();
   const int restore = restorectcpint.load();
   {
-    std::lock_guard<std::mutex> lock(flood_mutex);
+    std::lock_guard<std::mutex> lock(ctcp_flood_mutex);
+    auto& [curctcpcount, lastctcptime, stopctcptime] = ctcp_flood_count;
     if (now - stopctcptime < restore) {
       // Every refused request keeps the window open, so the first request
       // after the refusal period is counted, not let through a fresh window.
@@ -46,11 +39,4 @@ int check_ctcp_flood() {
   print_msg(1, nick_corr_head.load(),
             strfmt("CTCP flood detected, will allow CTCPs in %i seconds\n", restore));
   return 1;
-}
-
-void reset_ctcp_flood_for_tests() {
-  std::lock_guard<std::mutex> lock(flood_mutex);
-  curctcpcount = 0;
-  lastctcptime = 0;
-  stopctcptime = 0;
 }

@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "common/text.h"
+#include "conversation/output.h"
+#include "conversation/registry.h"
 #include "irc/connection.h"
 #include "platform/platform.h"
-#include "ui/output.h"
-#include "ui/registry.h"
 
 ignore_corr* ignore_corr_head = nullptr;
 std::mutex ignore_corr_mutex;
@@ -90,13 +90,4 @@ int check_ignore(std::string_view name) {
     return 0;
   }
   return 1;
-}
-
-void reset_ignore_list_for_tests() {
-  std::lock_guard<std::mutex> lock(ignore_corr_mutex);
-  while (ignore_corr_head != nullptr) {
-    ignore_corr* gone = ignore_corr_head;
-    ignore_corr_head = gone->next;
-    delete gone;
-  }
 }

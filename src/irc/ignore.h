@@ -32,6 +32,3 @@ void print_ignore_list();
 // 1 when the nickname is ignored now, 0 otherwise; removes an entry whose
 // time has run out.
 int check_ignore(std::string_view name);
-
-// Empties the list.
-void reset_ignore_list_for_tests();

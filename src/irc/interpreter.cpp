@@ -4,18 +4,21 @@
 #include <string_view>
 
 #include "common/text.h"
-#include "dcc/dcc_send.h"
+#include "conversation/filters.h"
+#include "conversation/history.h"
+#include "conversation/output.h"
+#include "conversation/registry.h"
 #include "irc/connection.h"
-#include "irc/flood_settings.h"
+#include "irc/flood.h"
 #include "irc/ignore.h"
-#include "script/filter.h"
-#include "shell/dialog_helpers.h"
-#include "ui/output.h"
-#include "ui/registry.h"
+#include "conversation/display_message.h"
 
 std::atomic<std::int64_t> sping{0};
 
 namespace {
+
+std::atomic<int (*)(std::string_view)> open_chat_window_hook{nullptr};
+std::atomic<int (*)(std::string_view, std::string_view)> dcc_send_hook{nullptr};
 
 // Room for a line's text: the line ends in CR LF within kProtocolLineMax.
 constexpr std::size_t kLineBodyMax = kProtocolLineMax - 2;
@@ -84,10 +87,12 @@ bool target_and_text(std::string_view rest, std::string& target, std::string_vie
 // The window of a channel belongs to the main thread: a worker (the reader
 // re-joining, a script's JOIN) has it opened there and waits.
 void open_chat_window(const std::string& name) {
+  const auto open = open_chat_window_hook.load();
+  if (open == nullptr) return;
   if (on_main_thread()) {
-    create_chat_win(name);
+    open(name);
   } else {
-    run_on_main([&name] { create_chat_win(name); });
+    run_on_main([open, &name] { open(name); });
   }
 }
 
@@ -138,7 +143,8 @@ Outgoing cmd_dccsend(nick_corr*, const Typed& typed) {
   std::size_t pos = 0;
   const std::string nick = field(next_word(typed.rest, pos));
   const std::string_view file = next_word(typed.rest, pos);
-  if (!nick.empty() && !file.empty()) auto_dcc_send(nick, file);
+  const auto send_file = dcc_send_hook.load();
+  if (!nick.empty() && !file.empty() && send_file != nullptr) send_file(nick, file);
   return out;
 }
 
@@ -258,10 +264,15 @@ Outgoing interpret(nick_corr* rec, std::string_view line) {
 
 }  // namespace
 
+void install_interpreter_hooks(const InterpreterHooks& hooks) {
+  open_chat_window_hook.store(hooks.open_chat_window);
+  dcc_send_hook.store(hooks.dcc_send);
+}
+
 void write_to_server(nick_corr* rec, std::string line) {
   if (line.empty()) return;
   save_cmd(line);
-  if (filter) call_filter_proc(filter_out, line);
+  filter_outgoing(line);
   // A reader told to stop says nothing more, not even its automatic replies.
   if (reader_stopping_on_this_thread()) return;
   cut_at_line_break(line);

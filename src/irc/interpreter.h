@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 struct nick_corr;
 
@@ -12,6 +13,17 @@ struct nick_corr;
 inline constexpr std::size_t kProtocolLineMax = 512;
 
 void write_to_server(nick_corr* rec, std::string line);
+
+// What typed commands reach in the layers above the protocol; start-up
+// installs them. A missing one leaves its command without effect.
+struct InterpreterHooks {
+  // A /JOIN opens the channel's window before the JOIN goes out, so the
+  // replies find it. Main thread.
+  int (*open_chat_window)(std::string_view name) = nullptr;
+  // /DCCSEND nick file.
+  int (*dcc_send)(std::string_view nick, std::string_view file) = nullptr;
+};
+void install_interpreter_hooks(const InterpreterHooks& hooks);
 
 // When the last /PING went out (seconds since 1970); the ping answer's
 // response time is counted from it.

@@ -1,8 +1,8 @@
-#include "shell/dialog_helpers.h"
-#include "shell/globals.h"
-#include "shell/startup.h"
+#include "conversation/messages.h"
+#include "conversation/program_state.h"
 #include "irc/connection.h"
-#include "ui/messages.h"
+#include "shell/startup.h"
+#include "ui/dialog_helpers.h"
 #include "ui/nicklist.h"
 
 MRESULT MyWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {

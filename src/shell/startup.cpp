@@ -5,15 +5,20 @@
 #include <string>
 
 #include "common/text.h"
+#include "conversation/history.h"
+#include "conversation/msg_ring.h"
+#include "conversation/program_state.h"
+#include "conversation/registry.h"
 #include "irc/connection.h"
+#include "resources/ids.h"
 #include "resources/resources.h"
 #include "script/event_scripts.h"
 #include "settings/settings_file.h"
-#include "shell/dialog_helpers.h"
-#include "shell/globals.h"
+#include "settings/settings_values.h"
+#include "shell/layer_hooks.h"
 #include "ui/chat_window.h"
-#include "ui/output.h"
-#include "ui/registry.h"
+#include "ui/conversation_windows.h"
+#include "ui/dialog_helpers.h"
 #include "ui/window_list.h"
 
 namespace {
@@ -36,20 +41,12 @@ void read_text(const char* key, SharedText& target, const char* when_missing) {
   }
 }
 
-bool read_position(const char* key, Swp& pos) {
-  std::string value;
-  if (read_ini(key, value) != 1) return false;
-  Swp p;
-  if (std::sscanf(value.c_str(), "%i %i %i %i", &p.x, &p.y, &p.cx, &p.cy) != 4) return false;
-  pos = p;
-  return true;
-}
-
+// An integer setting; a value without digits leaves the target as it is.
 void read_int(const char* key, std::atomic<int>& target, int when_missing) {
   std::string value;
   if (read_ini(key, value) == 1) {
     int v = when_missing;
-    if (std::sscanf(value.c_str(), "%i", &v) == 1) target = v;
+    if (parse_decimal_int(value, v)) target = v;
   } else {
     target = when_missing;
   }
@@ -60,11 +57,18 @@ void read_font() {
   font_face.set("");
   std::string value;
   if (read_ini("default_font", value) == 1) {
+    // "points.face."; the face is cut at its field size.
+    const std::string_view stored(value);
+    const auto dot = stored.find('.');
     int points = 10;
-    char face[32] = {};
-    const int fields = std::sscanf(value.c_str(), "%i.%31[^.]", &points, face);
-    if (fields >= 1) font_points = points;
-    if (fields == 2) font_face.set(face);
+    if (parse_decimal_int(stored.substr(0, dot), points)) {
+      font_points = points;
+      if (dot != std::string_view::npos) {
+        const std::string_view rest = stored.substr(dot + 1);
+        const std::string_view face = cut_field(rest.substr(0, rest.find('.')));
+        if (!face.empty()) font_face.set(face);
+      }
+    }
   }
   read_int("AvgCharWidth", avg_char_width, 6);
   if (avg_char_width <= 0) avg_char_width = 6;
@@ -73,6 +77,7 @@ void read_font() {
 }  // namespace
 
 void init_startup() {
+  install_layer_hooks();
   init_msg_bfrs();
   init_cmd_buf();
   read_scr();
@@ -103,7 +108,7 @@ void init_general(HWND main_window) {
   set_menu_bar(chat, menu_template(MENU_GENERAL));
 
   Swp stored;
-  const bool positioned = read_position("general_window", stored);
+  const bool positioned = read_window_position("general_window", stored);
   if (positioned) {
     set_window_pos(chat, HWND_TOP, stored.x, stored.y, stored.cx, stored.cy,
                    SWP_SIZE | SWP_MOVE | SWP_SHOW | SWP_ACTIVATE);
@@ -126,7 +131,7 @@ void init_general(HWND main_window) {
   if (auto_connect == 1) auto_server_connect();
 
   filter = (read_ini("lang_filter", value) == 1 && value == "yes") ? 1 : 0;
-  read_position("task_list_window", taskswp);
+  read_window_position("task_list_window", taskswp);
 }
 
 MRESULT ProdInfoDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {

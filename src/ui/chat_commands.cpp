@@ -3,16 +3,19 @@
 #include <string>
 
 #include "common/text.h"
-#include "irc/connect_dialog.h"
+#include "conversation/filters.h"
+#include "conversation/log.h"
+#include "conversation/output.h"
+#include "conversation/program_state.h"
+#include "conversation/registry.h"
 #include "irc/connection.h"
 #include "irc/interpreter.h"
+#include "resources/ids.h"
 #include "resources/resources.h"
-#include "script/filter.h"
 #include "settings/settings_file.h"
-#include "shell/globals.h"
+#include "ui/connect_dialog.h"
+#include "ui/conversation_windows.h"
 #include "ui/entry_dialog.h"
-#include "ui/output.h"
-#include "ui/registry.h"
 
 namespace {
 
@@ -30,7 +33,7 @@ std::string selected_nick(HWND hwnd) {
 }
 
 std::string outgoing_filtered(std::string text) {
-  if (filter) call_filter_proc(filter_out, text);
+  filter_outgoing(text);
   return text;
 }
 

@@ -4,17 +4,20 @@
 #include <string>
 
 #include "common/text.h"
+#include "conversation/filters.h"
+#include "conversation/history.h"
+#include "conversation/messages.h"
+#include "conversation/output.h"
+#include "conversation/program_state.h"
+#include "conversation/registry.h"
 #include "irc/interpreter.h"
+#include "resources/ids.h"
 #include "resources/resources.h"
-#include "script/filter.h"
-#include "shell/dialog_helpers.h"
-#include "shell/globals.h"
 #include "ui/chat_commands.h"
 #include "ui/clipboard.h"
-#include "ui/messages.h"
+#include "ui/conversation_windows.h"
+#include "ui/dialog_helpers.h"
 #include "ui/nicklist.h"
-#include "ui/output.h"
-#include "ui/registry.h"
 #include "ui/window_list.h"
 
 namespace {
@@ -138,7 +141,7 @@ void set_title(HWND hwnd, const char* text) {
   nick_corr* rec = find_hwnd_corr(hwnd);
   std::string title = strfmt("%s - %s", rec != nullptr ? rec->name.c_str() : "",
                              text != nullptr ? text : "");
-  if (filter) call_filter_proc(filter_in, title);
+  filter_incoming(title);
   set_window_text(hwnd, title);
 }
 

@@ -1,8 +1,8 @@
 #include "ui/clipboard.h"
 
 #include "common/text.h"
+#include "conversation/output.h"
 #include "platform/platform.h"
-#include "ui/output.h"
 
 int copy_to_clip(std::string_view text) {
   clipboard_set_text(text);

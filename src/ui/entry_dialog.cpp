@@ -1,9 +1,9 @@
 #include "ui/entry_dialog.h"
 
 #include "common/text.h"
+#include "conversation/program_state.h"
 #include "resources/resources.h"
-#include "shell/dialog_helpers.h"
-#include "shell/globals.h"
+#include "ui/dialog_helpers.h"
 
 std::string itext;
 std::string szNick;

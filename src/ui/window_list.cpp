@@ -1,6 +1,8 @@
+#include "conversation/registry.h"
 #include "ui/window_list.h"
 
-#include "ui/registry.h"
+
+Swp taskswp;
 
 void display_next_window(HWND current) {
   nick_corr* head = nick_corr_head.load();

@@ -3,6 +3,9 @@
 
 #include "platform/platform.h"
 
+// Stored position of the window list.
+extern Swp taskswp;
+
 // Brings the conversation window after `current` (in registry order,
 // wrapping around) to the front.
 void display_next_window(HWND current);

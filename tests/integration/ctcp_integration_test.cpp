@@ -7,15 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "conversation/program_state.h"
+#include "conversation/registry.h"
 #include "irc/connection.h"
 #include "irc/flood.h"
-#include "irc/flood_settings.h"
+#include "irc/flood.h"
 #include "irc/interpreter.h"
-#include "shell/globals.h"
+#include "support/program_reset.h"
 #include "support/irc_peer.h"
 #include "support/ngircd_fixture.h"
 #include "support/server_fixture.h"
-#include "ui/output.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ class CtcpServerTest : public ServerConversationTest {
     maxctcpcount = 0;
     maxctcpint = 0;
     restorectcpint = 0;
-    reset_ctcp_flood_for_tests();
+    reset_ctcp_flood();
     dir.write("quorvi.ini", "server=127.0.0.1\nport=" + server.port_text() +
                                 "\nnickname=quorvi\nuserid=qv\nrealname=Quorvi Test\n");
     auto_server_connect();

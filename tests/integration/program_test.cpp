@@ -4,18 +4,19 @@
 
 #include <string>
 
+#include "conversation/program_state.h"
+#include "conversation/registry.h"
 #include "irc/connection.h"
 #include "irc/ident.h"
+#include "resources/ids.h"
 #include "resources/resources.h"
-#include "shell/globals.h"
 #include "shell/startup.h"
+#include "support/program_reset.h"
 #include "support/irc_peer.h"
 #include "support/ngircd_fixture.h"
 #include "support/temp_dir.h"
 #include "support/ui_fixture.h"
 #include "ui/entry_dialog.h"
-#include "ui/output.h"
-#include "ui/registry.h"
 
 namespace {
 
@@ -25,8 +26,8 @@ class ProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!NgircdServer::available()) GTEST_SKIP() << "ngircd is not installed";
-    reset_registry_for_tests();
-    reset_globals_for_tests();
+    reset_registry();
+    reset_program_state();
     cur_server_index = 0;
     lastconntime = 0;
     MyCurNick.set("");

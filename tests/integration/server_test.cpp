@@ -5,14 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "conversation/messages.h"
+#include "conversation/registry.h"
 #include "irc/connection.h"
 #include "irc/interpreter.h"
-#include "shell/globals.h"
+#include "resources/ids.h"
 #include "support/irc_peer.h"
 #include "support/ngircd_fixture.h"
 #include "support/server_fixture.h"
-#include "ui/messages.h"
-#include "ui/output.h"
+#include "ui/conversation_windows.h"
 
 namespace {
 

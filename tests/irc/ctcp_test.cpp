@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "dcc/dcc_offer.h"
+#include "conversation/messages.h"
+#include "conversation/program_state.h"
+#include "irc/dcc_offer.h"
 #include "irc/dispatch.h"
 #include "irc/flood.h"
-#include "irc/flood_settings.h"
+#include "support/program_reset.h"
 #include "irc/interpreter.h"
 #include "irc_fixture.h"
-#include "shell/globals.h"
-#include "ui/messages.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ class CtcpTest : public IrcTest {
     maxctcpcount = 0;
     maxctcpint = 0;
     restorectcpint = 0;
-    reset_ctcp_flood_for_tests();
+    reset_ctcp_flood();
   }
 
   static std::vector<ULONG> posted_offers() {

@@ -6,13 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "conversation/log.h"
+#include "conversation/messages.h"
+#include "conversation/program_state.h"
+#include "conversation/registry.h"
 #include "irc/connection.h"
 #include "irc/interpreter.h"
 #include "irc_fixture.h"
+#include "resources/ids.h"
 #include "resources/resources.h"
-#include "shell/globals.h"
-#include "ui/messages.h"
-#include "ui/registry.h"
 
 namespace {
 

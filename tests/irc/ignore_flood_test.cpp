@@ -9,7 +9,7 @@
 
 #include "irc/dispatch.h"
 #include "irc/flood.h"
-#include "irc/flood_settings.h"
+#include "support/program_reset.h"
 #include "irc/ignore.h"
 #include "irc/interpreter.h"
 #include "irc_fixture.h"
@@ -34,11 +34,11 @@ class GuardTest : public IrcTest {
   }
 
   static void reset() {
-    reset_ignore_list_for_tests();
+    reset_ignore_list();
     maxctcpcount = 0;
     maxctcpint = 0;
     restorectcpint = 0;
-    reset_ctcp_flood_for_tests();
+    reset_ctcp_flood();
   }
 
   Lines listed() {

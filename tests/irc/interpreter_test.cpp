@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "conversation/history.h"
+#include "conversation/registry.h"
 #include "irc/connection.h"
-#include "irc/flood_settings.h"
+#include "irc/flood.h"
 #include "irc_fixture.h"
-#include "shell/globals.h"
-#include "ui/registry.h"
 
 namespace {
 

@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "conversation/registry.h"
 #include "irc/connection.h"
+#include "resources/ids.h"
 #include "support/irc_peer.h"
 #include "support/ui_fixture.h"
-#include "ui/output.h"
+#include "ui/conversation_windows.h"
 
 class IrcTest : public ConversationTest {
  protected:

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "conversation/log.h"
+#include "conversation/messages.h"
 #include "irc/connection.h"
-#include "shell/globals.h"
+#include "resources/ids.h"
 #include "support/irc_peer.h"
 #include "support/ui_fixture.h"
-#include "ui/messages.h"
-#include "ui/output.h"
 
 namespace {
 

@@ -1,24 +1,24 @@
 #include <gtest/gtest.h>
 
+#include "conversation/messages.h"
+#include "conversation/program_state.h"
+#include "conversation/registry.h"
 #include "irc/connection.h"
 #include "irc/ident.h"
 #include "script/filter.h"
 #include "settings/settings_file.h"
-#include "shell/globals.h"
 #include "shell/startup.h"
+#include "support/program_reset.h"
 #include "support/temp_dir.h"
 #include "support/ui_fixture.h"
-#include "ui/messages.h"
-#include "ui/output.h"
-#include "ui/registry.h"
 
 namespace {
 
 class StartupTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    reset_registry_for_tests();
-    reset_globals_for_tests();
+    reset_registry();
+    reset_program_state();
     filter = 0;
     cur_server_index = 0;
     set_message_box_hook([this](const MessageBoxRequest& r) {

@@ -2,10 +2,17 @@
 
 #include <mutex>
 
+#include "conversation/history.h"
+#include "conversation/log.h"
+#include "conversation/messages.h"
+#include "conversation/msg_ring.h"
+#include "conversation/program_state.h"
+#include "conversation/registry.h"
+#include "resources/ids.h"
 #include "resources/resources.h"
-#include "shell/globals.h"
+#include "shell/layer_hooks.h"
+#include "support/program_reset.h"
 #include "ui/chat_window.h"
-#include "ui/output.h"
 
 namespace {
 
@@ -48,8 +55,9 @@ bool wait_shown(const nick_corr* rec, const std::string& needle, int timeout_ms)
 }
 
 void ConversationTest::SetUp() {
-  reset_registry_for_tests();
-  reset_globals_for_tests();
+  install_layer_hooks();
+  reset_registry();
+  reset_program_state();
   debug_stat = 0;
   init_msg_bfrs();
   init_cmd_buf();
@@ -71,8 +79,8 @@ void close_program_for_tests() {
   }
   if (hwndFrame != 0) destroy_window(hwndFrame);
   process_events(0);
-  reset_registry_for_tests();
-  reset_globals_for_tests();
+  reset_registry();
+  reset_program_state();
   set_message_box_hook(nullptr);
   set_popup_hook(nullptr);
   set_dialog_hook(nullptr);

@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "conversation/registry.h"
 #include "platform/platform.h"
+#include "support/program_reset.h"
 #include "support/temp_dir.h"
-#include "ui/registry.h"
 
 // Messages the recording main window has received.
 struct RecordedMessage {

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "conversation/log.h"
+#include "conversation/output.h"
+#include "conversation/program_state.h"
+#include "conversation/registry.h"
 #include "irc/irc_fixture.h"
+#include "resources/ids.h"
 #include "resources/resources.h"
-#include "shell/globals.h"
 #include "ui/entry_dialog.h"
-#include "ui/output.h"
 
 namespace {
 

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include "conversation/history.h"
+#include "conversation/messages.h"
+#include "conversation/output.h"
+#include "conversation/program_state.h"
+#include "conversation/registry.h"
 #include "irc/connection.h"
+#include "resources/ids.h"
 #include "resources/resources.h"
-#include "shell/globals.h"
 #include "support/ui_fixture.h"
-#include "ui/messages.h"
-#include "ui/output.h"
+#include "ui/conversation_windows.h"
 
 namespace {
 

@@ -2,11 +2,12 @@
 
 #include <string>
 
+#include "conversation/output.h"
+#include "conversation/program_state.h"
+#include "conversation/registry.h"
 #include "irc/connection.h"
-#include "shell/globals.h"
 #include "support/ui_fixture.h"
-#include "ui/output.h"
-#include "ui/registry.h"
+#include "ui/conversation_windows.h"
 
 namespace {
 

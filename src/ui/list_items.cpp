@@ -1,7 +1,7 @@
-#include "settings/list_items.h"
+#include "ui/list_items.h"
 
 #include "common/text.h"
-#include "shell/dialog_helpers.h"
+#include "ui/dialog_helpers.h"
 
 void insert_list_items(HWND dlg, int id, const std::string& value) {
   std::size_t pos = 0;

@@ -1,12 +1,12 @@
-#include "irc/connect_dialog.h"
+#include "ui/connect_dialog.h"
 
 #include "common/text.h"
+#include "conversation/registry.h"
 #include "irc/connection.h"
 #include "irc/ident.h"
-#include "settings/list_items.h"
 #include "settings/settings_file.h"
-#include "shell/dialog_helpers.h"
-#include "ui/registry.h"
+#include "ui/dialog_helpers.h"
+#include "ui/list_items.h"
 
 namespace {
 

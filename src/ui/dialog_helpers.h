@@ -1,12 +1,12 @@
 // Helpers every dialog uses.
 #pragma once
 
-#include <string_view>
+#include <string>
+
+#include "conversation/display_message.h"
 
 #include "platform/platform.h"
 
-// An error message box with the program's caption and one OK button.
-int DisplayMessage(std::string_view text);
 // Leaves only the window-menu entries that apply to the dialog.
 void SetSysMenu(HWND dlg);
 // Gives a list box or entry field the conversation font and colours.

@@ -1,4 +1,4 @@
-#include "dcc/dcc_offer.h"
+#include "irc/dcc_offer.h"
 
 #include <mutex>
 

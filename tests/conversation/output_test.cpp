@@ -4,8 +4,14 @@
 #include <string>
 #include <thread>
 
+#include "conversation/history.h"
+#include "conversation/log.h"
+#include "conversation/msg_ring.h"
+#include "conversation/output.h"
+#include "conversation/registry.h"
+#include "resources/ids.h"
 #include "support/ui_fixture.h"
-#include "ui/output.h"
+#include "ui/conversation_windows.h"
 
 namespace {
 

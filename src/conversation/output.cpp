@@ -1,47 +1,16 @@
-#include "ui/output.h"
+#include "conversation/output.h"
 
-#include <array>
-#include <cstdio>
-#include <cstring>
-#include <mutex>
 #include <thread>
-#include <vector>
 
 #include "common/text.h"
-#include "script/event_scripts.h"
-#include "ui/messages.h"
-#include "ui/registry.h"
-
-std::atomic<int> debug_stat{0};
-std::atomic<HWND> hwndListDlg{0};
+#include "conversation/filters.h"
+#include "conversation/log.h"
+#include "conversation/messages.h"
+#include "conversation/program_state.h"
+#include "conversation/registry.h"
+#include "resources/ids.h"
 
 namespace {
-
-// ---- message-buffer ring --------------------------------------------------
-
-struct MsgBuffer {
-  std::array<char, kMsgBufferSize> text{};
-  MsgBuffer* next = nullptr;
-};
-
-std::mutex hmtx;  // guards the handing out of ring buffers
-std::vector<MsgBuffer> msg_ring;
-MsgBuffer* cur_buf = nullptr;
-
-// ---- command history ------------------------------------------------------
-
-struct HistoryEntry {
-  std::string text;
-  HistoryEntry* next = nullptr;
-  HistoryEntry* prev = nullptr;
-};
-
-std::mutex history_mutex;
-std::vector<HistoryEntry> history_ring;
-HistoryEntry* cmd_buf = nullptr;
-HistoryEntry* tmp_buf = nullptr;
-
-std::mutex log_mutex;  // one log line at a time, whichever thread writes it
 
 // ---- delivery -------------------------------------------------------------
 
@@ -69,7 +38,7 @@ void cut_at_last_newline(std::string& text) {
 }
 
 // The common road of both output functions.
-void output(Delivery how, int no_scripts, nick_corr* rec, std::string text) {
+void output(Delivery how, int no_scripts, nick_corr* rec, std::string text, bool filtered = true) {
   cut_at_last_newline(text);
   strip_mirc(text);
   nick_corr* const head = nick_corr_head.load();
@@ -81,8 +50,8 @@ void output(Delivery how, int no_scripts, nick_corr* rec, std::string text) {
   if (debug_stat == 1) write_log(rec, text);
   if (rec->hwnd == 0) rec = head;
   if (utf8_length(text) <= 2) return;
-  if (filter) call_filter_proc(filter_in, text);
-  if (!no_scripts) run_matching_scripts(rec->name, text, [](const ScriptResult&) {});
+  if (filtered) filter_incoming(text);
+  if (!no_scripts) run_event_scripts(text, rec);
 
   const HWND list = window_from_id(rec->hwnd, kChatList);
   if (list == 0) return;
@@ -148,10 +117,14 @@ void print_user_msg(int no_scripts, nick_corr* rec, std::string text) {
   output(Delivery::Send, no_scripts, rec, std::move(text));
 }
 
+void print_msg_unfiltered(int no_scripts, nick_corr* rec, std::string text) {
+  output(Delivery::Post, no_scripts, rec, std::move(text), false);
+}
+
 void print_chan(std::string text) {
   const HWND dlg = hwndListDlg;
   if (dlg == 0) return;
-  if (filter) call_filter_proc(filter_in, text);
+  filter_incoming(text);
   post_to_item(dlg, kListWindowList, LM_INSERTITEM, LIT_END, std::move(text));
 }
 
@@ -162,7 +135,7 @@ void print_who(nick_corr* rec, std::string text) {
     print_msg(0, rec, std::move(text));
     return;
   }
-  if (filter) call_filter_proc(filter_in, text);
+  filter_incoming(text);
   post_to_item(who, kListWindowList, LM_INSERTITEM, LIT_END, std::move(text));
   std::this_thread::yield();
 }
@@ -224,70 +197,3 @@ void strip_mirc(std::string& text) {
   text.resize(out);
 }
 
-void write_log(const nick_corr* rec, std::string_view text) {
-  const int state = debug_stat;
-  if (state != 1 && state != 2) return;
-  std::lock_guard<std::mutex> lock(log_mutex);
-  FILE* log_file = std::fopen(state == 1 ? "quorvi.log" : "debug.log", "a+");
-  if (log_file == nullptr) return;
-  if (state == 1) {
-    const std::string name = rec != nullptr ? rec->name : std::string();
-    std::fprintf(log_file, "%s--%.*s\n", name.c_str(), static_cast<int>(text.size()), text.data());
-  } else {
-    std::fprintf(log_file, "%.*s\n", static_cast<int>(text.size()), text.data());
-  }
-  std::fclose(log_file);
-}
-
-void init_msg_bfrs() {
-  std::lock_guard<std::mutex> lock(hmtx);
-  if (!msg_ring.empty()) return;
-  msg_ring.resize(kMsgBuffers);
-  for (int i = 0; i < kMsgBuffers; ++i) msg_ring[i].next = &msg_ring[(i + 1) % kMsgBuffers];
-  cur_buf = &msg_ring[0];
-}
-
-char* get_buf() {
-  init_msg_bfrs();
-  std::lock_guard<std::mutex> lock(hmtx);
-  cur_buf = cur_buf->next;
-  std::memset(cur_buf->text.data(), 0, 550);
-  return cur_buf->text.data();
-}
-
-// Caller holds history_mutex.
-static void build_history() {
-  history_ring.assign(kHistoryEntries, HistoryEntry{});
-  for (int i = 0; i < kHistoryEntries; ++i) {
-    history_ring[i].next = &history_ring[(i + 1) % kHistoryEntries];
-    history_ring[i].prev = &history_ring[(i + kHistoryEntries - 1) % kHistoryEntries];
-  }
-  cmd_buf = tmp_buf = &history_ring[0];
-}
-
-void init_cmd_buf() {
-  std::lock_guard<std::mutex> lock(history_mutex);
-  build_history();
-}
-
-void save_cmd(std::string_view text) {
-  std::lock_guard<std::mutex> lock(history_mutex);
-  if (cmd_buf == nullptr) build_history();
-  cmd_buf->text.assign(cut_utf8(text, kMsgBufferSize - 1));
-  cmd_buf = cmd_buf->next;
-  tmp_buf = cmd_buf;
-}
-
-std::string history_back() {
-  std::lock_guard<std::mutex> lock(history_mutex);
-  if (cmd_buf == nullptr) build_history();
-  tmp_buf = tmp_buf->prev;
-  return tmp_buf->text;
-}
-
-std::string history_forward() {
-  std::lock_guard<std::mutex> lock(history_mutex);
-  if (cmd_buf == nullptr) build_history();
-  tmp_buf = tmp_buf->next;
-  return tmp_buf->text;
-}

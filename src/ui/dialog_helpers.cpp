@@ -1,11 +1,7 @@
-#include "shell/dialog_helpers.h"
+#include "ui/dialog_helpers.h"
 
 #include "common/text.h"
-#include "shell/globals.h"
-
-int DisplayMessage(std::string_view text) {
-  return message_box(HWND_DESKTOP, text, "Quorvi Message", MB_OK | MB_ERROR | MB_MOVEABLE);
-}
+#include "conversation/program_state.h"
 
 // The window manager builds each window's menu from the frame flags of its
 // template (a dialog without a sizing border offers no size or maximise),

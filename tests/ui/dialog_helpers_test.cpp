@@ -1,23 +1,24 @@
 #include <gtest/gtest.h>
 
+#include "conversation/program_state.h"
+#include "resources/ids.h"
 #include "resources/resources.h"
-#include "shell/dialog_helpers.h"
-#include "shell/globals.h"
 #include "ui/chat_window.h"
-#include "ui/output.h"
+#include "support/program_reset.h"
+#include "ui/dialog_helpers.h"
 
 namespace {
 
 class DialogHelpersTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    reset_globals_for_tests();
+    reset_program_state();
     dlg = load_dialog(0, MainChatProc, dialog_template(DLG_CHAT));
     list = window_from_id(dlg, kChatList);
   }
   void TearDown() override {
     destroy_window(dlg);
-    reset_globals_for_tests();
+    reset_program_state();
     set_message_box_hook(nullptr);
   }
   HWND dlg = 0;

@@ -8,11 +8,12 @@
 #include <string>
 #include <string_view>
 
+#include "common/text.h"
 #include "platform/platform.h"
 
 // Longest name a record holds, in bytes; longer names are cut (on a UTF-8
 // boundary) both when stored and when looked up, so they still match.
-inline constexpr std::size_t kNameMax = 31;
+inline constexpr std::size_t kNameMax = kFieldMax;
 
 struct nick_corr {
   explicit nick_corr(std::string_view n) : name(n) {}
@@ -35,17 +36,5 @@ nick_corr* find_nick_corr(std::string_view name);
 nick_corr* find_hwnd_corr(HWND hwnd);
 nick_corr* find_whowin_corr(HWND hwnd);
 nick_corr* add_nick_corr(std::string_view name);
-// 1 when a new conversation window was opened, 0 when the open one was only
-// raised. Main thread only.
-int create_chat_win(std::string_view name);
-nick_corr* win_dismissed(HWND hwnd);
-void cascade_win();
 
 inline bool is_channel_name(std::string_view name) { return !name.empty() && name[0] == '#'; }
-
-// Characters per list line for a window `cx` pixels wide; -1 when cx is 70
-// or less (the wrap width then keeps its value).
-int wrap_width_for(int cx);
-
-// Forgets every record (they stay allocated: workers may still hold them).
-void reset_registry_for_tests();

@@ -1,0 +1,88 @@
+#include "ui/conversation_windows.h"
+
+#include "common/text.h"
+#include "conversation/filters.h"
+#include "conversation/program_state.h"
+#include "conversation/registry.h"
+#include "irc/connection.h"
+#include "irc/interpreter.h"
+#include "resources/resources.h"
+#include "settings/settings_values.h"
+#include "ui/chat_window.h"
+
+namespace {
+
+// A stored window position "x y cx cy", applied when the key is present.
+bool apply_stored_position(HWND hwnd, const char* key, int* width) {
+  Swp stored;
+  if (!read_window_position(key, stored)) return false;
+  set_window_pos(hwnd, HWND_TOP, stored.x, stored.y, stored.cx, stored.cy,
+                 SWP_ACTIVATE | SWP_SHOW | SWP_MOVE | SWP_SIZE);
+  *width = stored.cx;
+  return true;
+}
+
+}  // namespace
+
+int wrap_width_for(int cx) {
+  if (cx <= 70) return -1;
+  const int char_width = avg_char_width.load() > 0 ? avg_char_width.load() : 6;
+  return (cx - 20 - 2 * query_sys_value(SV_CXSIZEBORDER)) / char_width;
+}
+
+int create_chat_win(std::string_view name) {
+  nick_corr* rec = find_nick_corr(name);
+  if (rec == nullptr) rec = add_nick_corr(name);
+  nick_corr_temp = rec;
+
+  if (rec->hwnd != 0) {
+    set_window_pos(rec->hwnd, HWND_TOP, 0, 0, 0, 0, SWP_RESTORE | SWP_ZORDER);
+    return 0;
+  }
+
+  const HWND hwnd = load_dialog(hwndFrame, MainChatProc, dialog_template(DLG_CHAT));
+  rec->hwnd = hwnd;
+  rec->line_count = 0;
+
+  int cx = 0;
+  std::string title;
+  const bool channel = is_channel_name(rec->name);
+  if (!apply_stored_position(hwnd, channel ? "channel_window" : "private_window", &cx))
+    cx = query_window_pos(hwnd).cx;
+  title = channel ? rec->name : strfmt("%s - Private Chat", rec->name.c_str());
+  filter_incoming(title);
+  set_window_text(hwnd, title);
+  send_item(hwnd, kChatEntry, EM_SETTEXTLIMIT, 250);
+
+  // At creation the width is rounded down to an even number of characters.
+  const int width = wrap_width_for(cx);
+  if (width >= 0) rec->wrap_width = width - (width % 2);
+  rec->stop_scroll = 0;
+  return 1;
+}
+
+nick_corr* win_dismissed(HWND hwnd) {
+  nick_corr* rec = find_hwnd_corr(hwnd);
+  if (rec == nullptr) return nullptr;
+  if (is_channel_name(rec->name) && read_thread_id != 0) {
+    write_to_server(rec, strfmt("/PART %s", rec->name.c_str()));
+  }
+  if (HWND who = rec->who_hwnd.exchange(0)) destroy_window(who);
+  if (HWND opt = rec->chanopt_hwnd.exchange(0)) destroy_window(opt);
+  rec->hwnd = 0;
+  rec->line_count = 0;
+  if (SOCKET dcc = rec->dcc_sock.exchange(0)) sock_close(dcc);
+  return rec;
+}
+
+void cascade_win() {
+  int offset = 0;
+  for (nick_corr* rec = nick_corr_head.load(); rec != nullptr; rec = rec->next.load()) {
+    const HWND hwnd = rec->hwnd;
+    if (hwnd == 0) continue;
+    set_window_pos(hwnd, HWND_TOP, offset, offset, 0, 0, SWP_MOVE);
+    set_window_pos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_RESTORE | SWP_ZORDER);
+    offset += 30;
+  }
+}
+

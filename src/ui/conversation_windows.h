@@ -1,0 +1,19 @@
+// The window side of the conversation registry: opening, dismissing and
+// arranging conversation windows. Main thread only.
+#pragma once
+
+#include <string_view>
+
+#include "platform/platform.h"
+
+struct nick_corr;
+
+// 1 when a new conversation window was opened, 0 when the open one was only
+// raised.
+int create_chat_win(std::string_view name);
+nick_corr* win_dismissed(HWND hwnd);
+void cascade_win();
+
+// Characters per list line for a window `cx` pixels wide; -1 when cx is 70
+// or less (the wrap width then keeps its value).
+int wrap_width_for(int cx);
