@@ -147,14 +147,17 @@ void print_chanopt(nick_corr* rec, std::string text) {
     return;
   }
   static constexpr std::pair<char, int> mode_boxes[] = {
-      {'s', 611}, {'m', 602}, {'n', 614}, {'t', 613}, {'i', 612}, {'p', 615}, {'l', 603}};
+      {'s', IDC_CHANOPT_SECRET},      {'m', IDC_CHANOPT_MODERATED},
+      {'n', IDC_CHANOPT_NO_OUTSIDE},  {'t', IDC_CHANOPT_TOPIC_BY_OPS},
+      {'i', IDC_CHANOPT_INVITE_ONLY}, {'p', IDC_CHANOPT_PRIVATE},
+      {'l', IDC_CHANOPT_LIMITED}};
   for (const auto& [letter, box] : mode_boxes) {
     if (rest.find(letter) == std::string::npos) continue;
     post(window_from_id(dlg, box), BM_SETCHECK, 1, 0);
     if (letter == 'l') {
       std::size_t pos = 0;
       next_word(rest, pos);
-      post_text(dlg, UM_SETITEMTEXT, 605, std::string(next_word(rest, pos)));
+      post_text(dlg, UM_SETITEMTEXT, IDC_CHANOPT_LIMIT, std::string(next_word(rest, pos)));
     }
   }
 }
@@ -164,9 +167,9 @@ void print_chantop(nick_corr* rec, std::string text) {
   if (dlg == 0) {
     print_msg(0, rec, topic);
   } else {
-    post_text(dlg, UM_SETITEMTEXT, 618, topic);
+    post_text(dlg, UM_SETITEMTEXT, IDC_CHANOPT_TOPIC, topic);
   }
-  if (rec != nullptr) post_text(rec->hwnd, UM_SETTITLE, 618, std::move(topic));
+  if (rec != nullptr) post_text(rec->hwnd, UM_SETTITLE, IDC_CHANOPT_TOPIC, std::move(topic));
 }
 
 void print_chanban(nick_corr* rec, std::string text) {
@@ -175,7 +178,7 @@ void print_chanban(nick_corr* rec, std::string text) {
     print_msg(0, rec, std::move(rest));
     return;
   }
-  post_to_item(dlg, 601, LM_INSERTITEM, LIT_END, std::move(rest));
+  post_to_item(dlg, IDC_CHANOPT_BANS, LM_INSERTITEM, LIT_END, std::move(rest));
   std::this_thread::yield();
 }
 
@@ -196,4 +199,3 @@ void strip_mirc(std::string& text) {
   }
   text.resize(out);
 }
-

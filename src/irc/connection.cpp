@@ -95,7 +95,7 @@ void lose_connection(SOCKET s, long result) {
     } else {
       read_thread_id = 0;
     }
-    post(hwndFrame, UM_SERVER_LOST, 622, 0);
+    post(hwndFrame, UM_SERVER_LOST, kParamNotRead, 0);
   }
   if (s > 0) sock_close(s);
 }

@@ -7,8 +7,8 @@
 #include "common/text.h"
 #include "conversation/messages.h"
 #include "conversation/output.h"
-#include "conversation/registry.h"
 #include "conversation/program_state.h"
+#include "conversation/registry.h"
 #include "irc/connection.h"
 #include "irc/dcc_offer.h"
 #include "irc/flood.h"
@@ -121,7 +121,8 @@ CtcpOutcome take_offer(OfferKind kind, const std::string& nick, std::string_view
                    ? std::numeric_limits<std::int64_t>::max()
                    : static_cast<std::int64_t>(size_number);
   store_dcc_offer(slots);
-  post(hwndFrame.load(), kind == OfferKind::Send ? UM_DCCSEND_OFFER : UM_DCCCHAT_OFFER, 622, 0);
+  post(hwndFrame.load(), kind == OfferKind::Send ? UM_DCCSEND_OFFER : UM_DCCCHAT_OFFER,
+       kParamNotRead, 0);
   return CtcpOutcome::Finished;
 }
 

@@ -13,6 +13,7 @@
 #include "irc/ctcp.h"
 #include "irc/ignore.h"
 #include "irc/interpreter.h"
+#include "resources/ids.h"
 #include "settings/settings_file.h"
 
 SharedText ChanSearch;
@@ -156,7 +157,7 @@ Outcome on_privmsg(Incoming& in) {
     rec = in.nick.empty() ? nullptr : find_nick_corr(in.nick);
     if (rec == nullptr || rec->hwnd.load() == 0) {
       if (!in.nick.empty() && autolaunch_private_window == 1) {
-        if (nick_corr* head = general()) post_text(head->hwnd, UM_OPENCHAT, 622, shown);
+        if (nick_corr* head = general()) post_text(head->hwnd, UM_OPENCHAT, kParamNotRead, shown);
         return Outcome::Finished;
       }
       rec = in.nick.empty() ? general() : focused_if(default_priv_to_top);
@@ -253,7 +254,7 @@ Outcome on_topic(Incoming& in) {
   if (rec != nullptr) {
     std::string title = topic;
     strip_mirc(title);
-    post_text(rec->hwnd, UM_SETTITLE, 618, std::move(title));
+    post_text(rec->hwnd, UM_SETTITLE, IDC_CHANOPT_TOPIC, std::move(title));
   }
   return Outcome::Handled;
 }
@@ -292,7 +293,7 @@ Outcome on_join_refused(Incoming& in) {
   in.tokens.word();
   const Word channel = in.tokens.word();
   show(general(), strfmt(Format, text_of(channel).c_str()));
-  if (nick_corr* rec = found_or_null(channel)) post(rec->hwnd, WM_COMMAND, 201, 0);
+  if (nick_corr* rec = found_or_null(channel)) post(rec->hwnd, WM_COMMAND, CMD_CLOSE_WINDOW, 0);
   return Outcome::Handled;
 }
 constexpr char kChannelFull[] = "Channel %s is full ***\n";

@@ -73,6 +73,7 @@ enum : int {
 enum : int {
   SUBMENU_CHANNELS = 259,
   SUBMENU_OPTIONS = 289,
+  SUBMENU_NICK_OPTIONS = 289,  // shares its id with the Options submenu
   SUBMENU_SERVER = 608,
   SUBMENU_USERS = 726,
 };

@@ -19,104 +19,117 @@ const std::map<int, DialogTemplate>& dialogs() {
     std::map<int, DialogTemplate> t;
     const std::uint32_t sizable = FCF_TITLEBAR | FCF_SYSMENU | FCF_MINBUTTON | FCF_SIZEBORDER;
     t[200] = {200, "Quorvi Private", 40, 40, 382, 150, sizable, conversation_controls(382, 150)};
-    t[272] = {272, "Quorvi General window", 20, 20, 341, 79, sizable,
-              conversation_controls(341, 79)};
-    t[265] = {265,
-              "Product Information",
-              100,
-              100,
-              160,
-              110,
-              FCF_TITLEBAR | FCF_SYSMENU | FCF_DLGBORDER,
-              {
-                  {ControlKind::Bitmap, 264, "", 64, 74, 32, 32},
-                  {ControlKind::Static, 266, "Quorvi", 4, 60, 152, 10, CS_VISIBLE | CS_CENTER},
-                  {ControlKind::Static, 267, "A simple and fully functional", 4, 50, 152, 8,
-                   CS_VISIBLE | CS_CENTER},
-                  {ControlKind::Static, 268, "IRC client for OS/2", 4, 42, 152, 8,
-                   CS_VISIBLE | CS_CENTER},
-                  {ControlKind::Static, 269, "Version 1.2", 4, 32, 152, 8, CS_VISIBLE | CS_CENTER},
-                  {ControlKind::Button, 1, "~OK", 60, 6, 40, 14,
-                   CS_VISIBLE | CS_DEFAULT | CS_TABSTOP},
-              }};
-    t[100] = {100,
-              "Entry window",
-              120,
-              120,
-              227,
-              29,
-              FCF_TITLEBAR | FCF_SYSMENU | FCF_DLGBORDER,
-              {
-                  {ControlKind::Entry, 258, "", 4, 14, 219, 10, CS_VISIBLE | CS_TABSTOP},
-                  {ControlKind::Button, 1, "~OK", 4, 2, 40, 11, CS_VISIBLE | CS_DEFAULT | CS_TABSTOP},
-                  {ControlKind::Button, 2, "Cancel", 48, 2, 40, 11, CS_VISIBLE | CS_TABSTOP},
-              }};
-    t[300] = {300,
-              "Connection Information",
-              100,
-              80,
-              200,
-              112,
-              FCF_TITLEBAR | FCF_SYSMENU | FCF_DLGBORDER,
-              {
-                  {ControlKind::Static, 305, "IRC Server", 4, 96, 56, 8},
-                  {ControlKind::Combo, 301, "", 64, 52, 130, 54, CS_VISIBLE | CS_TABSTOP, 31},
-                  {ControlKind::Static, 306, "Port", 4, 82, 56, 8},
-                  {ControlKind::Entry, 302, "", 64, 82, 40, 10, CS_VISIBLE | CS_TABSTOP, 4},
-                  {ControlKind::Static, 307, "Nickname", 4, 68, 56, 8},
-                  {ControlKind::Entry, 303, "", 64, 68, 130, 10, CS_VISIBLE | CS_TABSTOP, 32},
-                  {ControlKind::Static, 308, "Real Name", 4, 54, 56, 8},
-                  {ControlKind::Entry, 304, "", 64, 54, 130, 10, CS_VISIBLE | CS_TABSTOP, 250},
-                  {ControlKind::Static, 310, "Userid", 4, 40, 56, 8},
-                  {ControlKind::Entry, 309, "", 64, 40, 130, 10, CS_VISIBLE | CS_TABSTOP},
-                  {ControlKind::Button, 1, "~OK", 80, 6, 40, 14, CS_VISIBLE | CS_DEFAULT | CS_TABSTOP},
-              }};
+    t[272] = {272,     "Quorvi General window",       20, 20, 341, 79,
+              sizable, conversation_controls(341, 79)};
+    t[265] = {
+        265,
+        "Product Information",
+        100,
+        100,
+        160,
+        110,
+        FCF_TITLEBAR | FCF_SYSMENU | FCF_DLGBORDER,
+        {
+            {ControlKind::Bitmap, 264, "", 64, 74, 32, 32},
+            {ControlKind::Static, 266, "Quorvi", 4, 60, 152, 10, CS_VISIBLE | CS_CENTER},
+            {ControlKind::Static, 267, "A simple and fully functional", 4, 50, 152, 8,
+             CS_VISIBLE | CS_CENTER},
+            {ControlKind::Static, 268, "IRC client for OS/2", 4, 42, 152, 8,
+             CS_VISIBLE | CS_CENTER},
+            {ControlKind::Static, 269, "Version 1.2", 4, 32, 152, 8, CS_VISIBLE | CS_CENTER},
+            {ControlKind::Button, 1, "~OK", 60, 6, 40, 14, CS_VISIBLE | CS_DEFAULT | CS_TABSTOP},
+        }};
+    t[100] = {
+        100,
+        "Entry window",
+        120,
+        120,
+        227,
+        29,
+        FCF_TITLEBAR | FCF_SYSMENU | FCF_DLGBORDER,
+        {
+            {ControlKind::Entry, 258, "", 4, 14, 219, 10, CS_VISIBLE | CS_TABSTOP},
+            {ControlKind::Button, 1, "~OK", 4, 2, 40, 11, CS_VISIBLE | CS_DEFAULT | CS_TABSTOP},
+            {ControlKind::Button, 2, "Cancel", 48, 2, 40, 11, CS_VISIBLE | CS_TABSTOP},
+        }};
+    t[300] = {
+        300,
+        "Connection Information",
+        100,
+        80,
+        200,
+        112,
+        FCF_TITLEBAR | FCF_SYSMENU | FCF_DLGBORDER,
+        {
+            {ControlKind::Static, 305, "IRC Server", 4, 96, 56, 8},
+            {ControlKind::Combo, 301, "", 64, 52, 130, 54, CS_VISIBLE | CS_TABSTOP, 31},
+            {ControlKind::Static, 306, "Port", 4, 82, 56, 8},
+            {ControlKind::Entry, 302, "", 64, 82, 40, 10, CS_VISIBLE | CS_TABSTOP, 4},
+            {ControlKind::Static, 307, "Nickname", 4, 68, 56, 8},
+            {ControlKind::Entry, 303, "", 64, 68, 130, 10, CS_VISIBLE | CS_TABSTOP, 32},
+            {ControlKind::Static, 308, "Real Name", 4, 54, 56, 8},
+            {ControlKind::Entry, 304, "", 64, 54, 130, 10, CS_VISIBLE | CS_TABSTOP, 250},
+            {ControlKind::Static, 310, "Userid", 4, 40, 56, 8},
+            {ControlKind::Entry, 309, "", 64, 40, 130, 10, CS_VISIBLE | CS_TABSTOP},
+            {ControlKind::Button, 1, "~OK", 80, 6, 40, 14, CS_VISIBLE | CS_DEFAULT | CS_TABSTOP},
+        }};
     return t;
   }();
   return table;
 }
 
-MenuItem item(int id, const char* text) { return MenuItem{id, text, {}, false}; }
-MenuItem separator() { return MenuItem{0, "", {}, true}; }
+MenuItem item(int id, const char* text) {
+  return MenuItem{id, text, {}, false};
+}
+MenuItem separator() {
+  return MenuItem{0, "", {}, true};
+}
 MenuItem submenu(int id, const char* text, std::vector<MenuItem> items) {
   return MenuItem{id, text, std::move(items), false};
 }
 
 MenuItem nick_options() {
-  return submenu(289, "~Nick Options",
-                 {item(277, "~Private"), item(725, "DCC ~Chat"), item(721, "DCC ~Send"),
-                  item(278, "~Whois"), item(283, "P~ing"), item(284, "~Version"), item(267, "~Op"),
-                  item(268, "~Deop"), item(269, "~Kick")});
+  return submenu(SUBMENU_NICK_OPTIONS, "~Nick Options",
+                 {item(CMD_PRIVATE, "~Private"), item(CMD_DCC_CHAT, "DCC ~Chat"),
+                  item(CMD_DCC_SEND, "DCC ~Send"), item(CMD_WHOIS, "~Whois"),
+                  item(CMD_PING, "P~ing"), item(CMD_VERSION, "~Version"), item(CMD_OP, "~Op"),
+                  item(CMD_DEOP, "~Deop"), item(CMD_KICK, "~Kick")});
 }
 
 const std::map<int, MenuTemplate>& menus() {
   static const std::map<int, MenuTemplate> table = [] {
     std::map<int, MenuTemplate> t;
-    t[256] = {256,
-              {
-                  submenu(608, "~Server Options",
-                          {item(305, "~Connect to server"), item(607, "Disconnect from server")}),
-                  submenu(259, "~Channels",
-                          {item(402, "~List channels"), item(290, "~Preferred channels"),
-                           item(746, "~Join Channel")}),
-                  submenu(726, "~Users",
-                          {item(744, "Private Chat"), item(747, "DCC Send"),
-                           item(745, "DCC Chat"), item(1006, "I'm Away"),
-                           item(1005, "I'm Back")}),
-                  submenu(289, "~Options",
-                          {item(713, "Setup"), item(620, "Font"), item(1000, "Colors"),
-                           item(288, "Save Window Positions"), item(610, "Cascade Windows"),
-                           item(1007, "Logging")}),
-                  item(752, "Windows"),
-              }};
-    t[205] = {205,
-              {nick_options(), separator(), item(752, "Windows"), separator(),
-               item(739, "~Copy"), item(740, "~Paste"), item(723, "S~top Scroll"), separator(),
-               item(201, "~Quit")}};
-    t[291] = {291,
-              {nick_options(), separator(), item(203, "Channel ~Options"),
-               item(202, "Who is here"), item(752, "Windows"), separator(), item(739, "~Copy"),
-               item(740, "~Paste"), item(723, "S~top Scroll"), separator(), item(201, "~Quit")}};
+    t[MENU_GENERAL] = {
+        MENU_GENERAL,
+        {
+            submenu(SUBMENU_SERVER, "~Server Options",
+                    {item(CMD_CONNECT, "~Connect to server"),
+                     item(CMD_DISCONNECT, "Disconnect from server")}),
+            submenu(SUBMENU_CHANNELS, "~Channels",
+                    {item(CMD_LIST_CHANNELS, "~List channels"),
+                     item(CMD_PREFERRED_CHANNELS, "~Preferred channels"),
+                     item(CMD_ENTER_JOIN, "~Join Channel")}),
+            submenu(SUBMENU_USERS, "~Users",
+                    {item(CMD_ENTER_PRIVATE, "Private Chat"), item(CMD_ENTER_DCC_SEND, "DCC Send"),
+                     item(CMD_ENTER_DCC_CHAT, "DCC Chat"), item(CMD_AWAY, "I'm Away"),
+                     item(CMD_BACK, "I'm Back")}),
+            submenu(SUBMENU_OPTIONS, "~Options",
+                    {item(CMD_SETUP, "Setup"), item(CMD_FONT, "Font"), item(CMD_COLORS, "Colors"),
+                     item(CMD_SAVE_POSITIONS, "Save Window Positions"),
+                     item(CMD_CASCADE, "Cascade Windows"), item(CMD_LOGGING, "Logging")}),
+            item(CMD_WINDOW_LIST, "Windows"),
+        }};
+    t[MENU_PRIVATE_POPUP] = {
+        MENU_PRIVATE_POPUP,
+        {nick_options(), separator(), item(CMD_WINDOW_LIST, "Windows"), separator(),
+         item(CMD_COPY, "~Copy"), item(CMD_PASTE, "~Paste"), item(CMD_STOP_SCROLL, "S~top Scroll"),
+         separator(), item(CMD_CLOSE_WINDOW, "~Quit")}};
+    t[MENU_CHANNEL_POPUP] = {
+        MENU_CHANNEL_POPUP,
+        {nick_options(), separator(), item(CMD_CHANNEL_OPTIONS, "Channel ~Options"),
+         item(CMD_WHO_IS_HERE, "Who is here"), item(CMD_WINDOW_LIST, "Windows"), separator(),
+         item(CMD_COPY, "~Copy"), item(CMD_PASTE, "~Paste"), item(CMD_STOP_SCROLL, "S~top Scroll"),
+         separator(), item(CMD_CLOSE_WINDOW, "~Quit")}};
     return t;
   }();
   return table;
@@ -124,14 +137,28 @@ const std::map<int, MenuTemplate>& menus() {
 
 const std::map<int, std::string>& strings() {
   static const std::map<int, std::string> table = {
-      {50, "Black"},       {51, "Blue"},        {52, "Red"},
-      {53, "Pink"},        {54, "Green"},       {55, "Cyan"},
-      {56, "Yellow"},      {57, "Dark Gray"},   {58, "Dark Blue"},
-      {59, "Dark Red"},    {60, "Dark Pink"},   {61, "Dark Green"},
-      {62, "Dark Cyan"},   {63, "Brown"},       {64, "Pale Gray"},
-      {65, "White"},       {66, "Default"},     {206, "Exit Quorvi Program"},
-      {207, "Do you wish to overwrite?"}, {208, "File already exists"},
-      {606, "Are you sure?"}, {609, "Disconnect from Server"},
+      {50, "Black"},
+      {51, "Blue"},
+      {52, "Red"},
+      {53, "Pink"},
+      {54, "Green"},
+      {55, "Cyan"},
+      {56, "Yellow"},
+      {57, "Dark Gray"},
+      {58, "Dark Blue"},
+      {59, "Dark Red"},
+      {60, "Dark Pink"},
+      {61, "Dark Green"},
+      {62, "Dark Cyan"},
+      {63, "Brown"},
+      {64, "Pale Gray"},
+      {65, "White"},
+      {66, "Default"},
+      {206, "Exit Quorvi Program"},
+      {207, "Do you wish to overwrite?"},
+      {208, "File already exists"},
+      {606, "Are you sure?"},
+      {609, "Disconnect from Server"},
   };
   return table;
 }

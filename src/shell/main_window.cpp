@@ -1,6 +1,7 @@
 #include "conversation/messages.h"
 #include "conversation/program_state.h"
 #include "irc/connection.h"
+#include "resources/ids.h"
 #include "shell/startup.h"
 #include "ui/dialog_helpers.h"
 #include "ui/nicklist.h"
@@ -8,7 +9,7 @@
 MRESULT MyWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   switch (msg) {
     case WM_COMMAND:
-      if (short1(mp1) == 261) {
+      if (short1(mp1) == CMD_QUIT) {
         post(hwnd, WM_CLOSE);
         return 0;
       }

@@ -16,6 +16,7 @@
 #include "ui/connect_dialog.h"
 #include "ui/conversation_windows.h"
 #include "ui/entry_dialog.h"
+#include "ui/speaker.h"
 
 namespace {
 
@@ -25,11 +26,7 @@ std::string selected_nick(HWND hwnd) {
   const HWND list = window_from_id(hwnd, kChatList);
   const auto index = static_cast<int>(send(list, LM_QUERYSELECTION, LIT_FIRST));
   if (index == LIT_NONE) return {};
-  const std::string text = list_item_text(list, index, 31);
-  const auto start = text.find_first_not_of("<>* ");
-  if (start == std::string::npos) return {};
-  const auto end = text.find_first_of("<>* ", start);
-  return text.substr(start, end == std::string::npos ? end : end - start);
+  return speaker_nick(list_item_text(list, index, 31));
 }
 
 std::string outgoing_filtered(std::string text) {
@@ -37,42 +34,67 @@ std::string outgoing_filtered(std::string text) {
   return text;
 }
 
-bool nick_command(HWND hwnd, int id) {
-  nick_corr* rec = find_hwnd_corr(hwnd);
-  const std::string window_name = rec != nullptr ? rec->name : std::string();
-  const std::string nick = selected_nick(hwnd);
-  if (nick.empty()) return true;
-  switch (id) {
-    case 277:
-      if (nick[0] == '#') {
-        write_to_server(nick_corr_head.load(), strfmt("/JOIN %s", nick.c_str()));
-      } else {
-        create_chat_win(outgoing_filtered(nick));
-      }
-      break;
-    case 278:
-      write_to_server(rec, strfmt("/WHOIS %s", nick.c_str()));
-      break;
-    case 283:
-      write_to_server(rec, strfmt("/PING %s", nick.c_str()));
-      break;
-    case 284:
-      write_to_server(rec, strfmt("/VER %s", nick.c_str()));
-      break;
-    case 267:
-      write_to_server(rec, strfmt("/MODE %s +o %s", window_name.c_str(), nick.c_str()));
-      break;
-    case 268:
-      write_to_server(rec, strfmt("/MODE %s -o %s", window_name.c_str(), nick.c_str()));
-      break;
-    case 269:
-      write_to_server(rec, strfmt("/KICK %s %s :%s", window_name.c_str(), nick.c_str(),
-                                  kickmsg.get().c_str()));
-      break;
-    default:
-      return false;
+// A command on the speaker of the selected line, in the window `hwnd`
+// whose record is `rec` (null for a window without one).
+struct NickTarget {
+  HWND hwnd;
+  nick_corr* rec;
+  std::string window_name;
+  std::string nick;
+};
+
+void private_chat(const NickTarget& t) {
+  if (t.nick[0] == '#') {
+    write_to_server(nick_corr_head.load(), strfmt("/JOIN %s", t.nick.c_str()));
+  } else {
+    create_chat_win(outgoing_filtered(t.nick));
   }
-  return true;
+}
+void whois(const NickTarget& t) {
+  write_to_server(t.rec, strfmt("/WHOIS %s", t.nick.c_str()));
+}
+void ping(const NickTarget& t) {
+  write_to_server(t.rec, strfmt("/PING %s", t.nick.c_str()));
+}
+void version(const NickTarget& t) {
+  write_to_server(t.rec, strfmt("/VER %s", t.nick.c_str()));
+}
+void op(const NickTarget& t) {
+  write_to_server(t.rec, strfmt("/MODE %s +o %s", t.window_name.c_str(), t.nick.c_str()));
+}
+void deop(const NickTarget& t) {
+  write_to_server(t.rec, strfmt("/MODE %s -o %s", t.window_name.c_str(), t.nick.c_str()));
+}
+void kick(const NickTarget& t) {
+  write_to_server(t.rec, strfmt("/KICK %s %s :%s", t.window_name.c_str(), t.nick.c_str(),
+                                kickmsg.get().c_str()));
+}
+
+struct NickCommand {
+  int id;
+  void (*run)(const NickTarget&);
+};
+constexpr NickCommand kNickCommands[] = {
+    {CMD_PRIVATE, private_chat},
+    {CMD_WHOIS, whois},
+    {CMD_PING, ping},
+    {CMD_VERSION, version},
+    {CMD_OP, op},
+    {CMD_DEOP, deop},
+    {CMD_KICK, kick},
+};
+
+// False when `id` is not a nick command; nothing happens without a
+// selected line.
+bool nick_command(HWND hwnd, int id) {
+  for (const NickCommand& command : kNickCommands) {
+    if (command.id != id) continue;
+    nick_corr* rec = find_hwnd_corr(hwnd);
+    NickTarget target{hwnd, rec, rec != nullptr ? rec->name : std::string(), selected_nick(hwnd)};
+    if (!target.nick.empty()) command.run(target);
+    return true;
+  }
+  return false;
 }
 
 void connect_by_hand() {
@@ -114,51 +136,53 @@ void step_logging() {
   print_msg(0, nick_corr_head.load(), announcements[next]);
 }
 
+void join_channel(HWND) {
+  // Cancel ends the command: nothing is joined.
+  if (ask_entry("Enter Channel name") && !szNick.empty())
+    write_to_server(nullptr, strfmt("/JOIN %s", szNick.c_str()));
+}
+
+void private_chat_by_name(HWND) {
+  if (ask_entry("Enter Nickname") && !szNick.empty()) create_chat_win(outgoing_filtered(szNick));
+}
+
+void go_away(HWND) {
+  std::string away;
+  if (read_ini("away_msg", away) == 1)
+    write_to_server(nick_corr_head.load(), strfmt("/AWAY :%s", away.c_str()));
+}
+
+void come_back(HWND) {
+  write_to_server(nick_corr_head.load(), "/AWAY");
+}
+
+// The protocol replay arrives with the scripting work.
+void replay(HWND) {}
+
+struct WindowCommand {
+  int id;
+  void (*run)(HWND);
+};
+constexpr WindowCommand kWindowCommands[] = {
+    {CMD_CONNECT, [](HWND) { connect_by_hand(); }},
+    {CMD_DISCONNECT, [](HWND) { disconnect(); }},
+    {CMD_ENTER_JOIN, join_channel},
+    {CMD_ENTER_PRIVATE, private_chat_by_name},
+    {CMD_AWAY, go_away},
+    {CMD_BACK, come_back},
+    {CMD_CASCADE, [](HWND) { cascade_win(); }},
+    {CMD_LOGGING, [](HWND) { step_logging(); }},
+    {CMD_REPLAY, replay},
+};
+
 }  // namespace
 
 bool chat_command(HWND hwnd, int id) {
-  switch (id) {
-    case 277:
-    case 278:
-    case 283:
-    case 284:
-    case 267:
-    case 268:
-    case 269:
-      return nick_command(hwnd, id);
-    case 305:
-      connect_by_hand();
-      return true;
-    case 607:
-      disconnect();
-      return true;
-    case 746:
-      // Cancel ends the command: nothing is joined.
-      if (ask_entry("Enter Channel name") && !szNick.empty())
-        write_to_server(nullptr, strfmt("/JOIN %s", szNick.c_str()));
-      return true;
-    case 744:
-      if (ask_entry("Enter Nickname") && !szNick.empty()) create_chat_win(outgoing_filtered(szNick));
-      return true;
-    case 1006: {
-      std::string away;
-      if (read_ini("away_msg", away) == 1)
-        write_to_server(nick_corr_head.load(), strfmt("/AWAY :%s", away.c_str()));
-      return true;
-    }
-    case 1005:
-      write_to_server(nick_corr_head.load(), "/AWAY");
-      return true;
-    case 610:
-      cascade_win();
-      return true;
-    case 1007:
-      step_logging();
-      return true;
-    case 287:
-      // The protocol replay arrives with the scripting work.
-      return true;
-    default:
-      return false;
+  if (nick_command(hwnd, id)) return true;
+  for (const WindowCommand& command : kWindowCommands) {
+    if (command.id != id) continue;
+    command.run(hwnd);
+    return true;
   }
+  return false;
 }

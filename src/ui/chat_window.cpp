@@ -18,6 +18,7 @@
 #include "ui/conversation_windows.h"
 #include "ui/dialog_helpers.h"
 #include "ui/nicklist.h"
+#include "ui/speaker.h"
 #include "ui/window_list.h"
 
 namespace {
@@ -104,7 +105,7 @@ MRESULT control_key(HWND hwnd, ULONG flags, int key) {
     }
   }
   if (key == KEY_F3) {
-    post(hwnd, WM_COMMAND, 261, CMDSRC_ACCELERATOR);
+    post(hwnd, WM_COMMAND, CMD_QUIT, CMDSRC_ACCELERATOR);
     return MRESULT_TRUE;
   }
   if (step_b && (flags & KC_SHIFT) && key == KEY_SHIFT_INSERT) {
@@ -118,7 +119,7 @@ void show_popup(HWND hwnd, MPARAM position) {
   nick_corr* rec = find_hwnd_corr(hwnd);
   const bool channel = rec != nullptr && is_channel_name(rec->name);
   std::vector<int> checked;
-  if (rec != nullptr && rec->stop_scroll == 1) checked.push_back(723);
+  if (rec != nullptr && rec->stop_scroll == 1) checked.push_back(CMD_STOP_SCROLL);
   popup_menu(hwnd, menu_template(channel ? MENU_CHANNEL_POPUP : MENU_PRIVATE_POPUP),
              short1(position), short2(position), checked);
 }
@@ -126,10 +127,8 @@ void show_popup(HWND hwnd, MPARAM position) {
 void open_chat_for_line(const char* line) {
   if (line == nullptr) return;
   const std::string text(line);
-  const auto start = text.find_first_not_of("<>* ");
-  if (start == std::string::npos) return;
-  const auto end = text.find_first_of("<>* ", start);
-  const std::string nick = text.substr(start, end == std::string::npos ? end : end - start);
+  const std::string nick = speaker_nick(text);
+  if (nick.empty()) return;
   if (create_chat_win(nick) == 1) {
     print_user_msg(0, find_nick_corr(nick), text);
   } else {
@@ -139,8 +138,8 @@ void open_chat_for_line(const char* line) {
 
 void set_title(HWND hwnd, const char* text) {
   nick_corr* rec = find_hwnd_corr(hwnd);
-  std::string title = strfmt("%s - %s", rec != nullptr ? rec->name.c_str() : "",
-                             text != nullptr ? text : "");
+  std::string title =
+      strfmt("%s - %s", rec != nullptr ? rec->name.c_str() : "", text != nullptr ? text : "");
   filter_incoming(title);
   set_window_text(hwnd, title);
 }
@@ -156,6 +155,39 @@ void close_window(HWND hwnd) {
   }
   dismiss_dialog(hwnd, 1);
   win_dismissed(hwnd);
+}
+
+void quit_program(HWND) {
+  if (nick_corr* head = nick_corr_head.load()) remove_from_tasklist(head->hwnd);
+  post(hwndFrame, WM_CLOSE);
+}
+
+void toggle_stop_scroll(HWND hwnd) {
+  if (nick_corr* rec = find_hwnd_corr(hwnd)) rec->stop_scroll = rec->stop_scroll == 1 ? 0 : 1;
+}
+
+struct Command {
+  int id;
+  void (*run)(HWND);
+};
+constexpr Command kCommands[] = {
+    {CMD_OK, send_typed_line},
+    {CMD_CANCEL, [](HWND) {}},
+    {CMD_CLOSE_WINDOW, close_window},
+    {CMD_QUIT, quit_program},
+    {CMD_STOP_SCROLL, toggle_stop_scroll},
+    {CMD_COPY, copy_selected_line},
+    {CMD_PASTE, paste_at_end},
+};
+
+// The window's own commands first, then the menu commands it shares.
+void run_command(HWND hwnd, int id) {
+  for (const Command& command : kCommands) {
+    if (command.id != id) continue;
+    command.run(hwnd);
+    return;
+  }
+  chat_command(hwnd, id);
 }
 
 }  // namespace
@@ -183,32 +215,7 @@ MRESULT MainChatProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       close_window(hwnd);
       return 0;
     case WM_COMMAND:
-      switch (short1(mp1)) {
-        case 1:
-          send_typed_line(hwnd);
-          break;
-        case 2:
-          break;
-        case 201:
-          close_window(hwnd);
-          break;
-        case 261:
-          if (nick_corr* head = nick_corr_head.load()) remove_from_tasklist(head->hwnd);
-          post(hwndFrame, WM_CLOSE);
-          break;
-        case 723:
-          if (nick_corr* rec = find_hwnd_corr(hwnd)) rec->stop_scroll = rec->stop_scroll == 1 ? 0 : 1;
-          break;
-        case 739:
-          copy_selected_line(hwnd);
-          break;
-        case 740:
-          paste_at_end(hwnd);
-          break;
-        default:
-          chat_command(hwnd, short1(mp1));
-          break;
-      }
+      run_command(hwnd, short1(mp1));
       return 0;
     case UM_NICKLIST:
       delete_add_nick(find_hwnd_corr(hwnd), short1(mp1), param_text(mp2) ? param_text(mp2) : "");

@@ -4,13 +4,12 @@
 #include "conversation/registry.h"
 #include "irc/connection.h"
 #include "irc/ident.h"
+#include "resources/ids.h"
 #include "settings/settings_file.h"
 #include "ui/dialog_helpers.h"
 #include "ui/list_items.h"
 
 namespace {
-
-enum : int { kServer = 301, kPort = 302, kNick = 303, kRealName = 304, kUserid = 309 };
 
 void read_setting(const char* key, SharedText& target, std::size_t max) {
   std::string value;
@@ -19,9 +18,9 @@ void read_setting(const char* key, SharedText& target, std::size_t max) {
 
 void init_dialog(HWND hwnd) {
   SetSysMenu(hwnd);
-  send_item(hwnd, kPort, EM_SETTEXTLIMIT, 4);
-  send_item(hwnd, kNick, EM_SETTEXTLIMIT, 32);
-  send_item(hwnd, kRealName, EM_SETTEXTLIMIT, 250);
+  send_item(hwnd, IDC_CONNECT_PORT, EM_SETTEXTLIMIT, 4);
+  send_item(hwnd, IDC_CONNECT_NICK, EM_SETTEXTLIMIT, 32);
+  send_item(hwnd, IDC_CONNECT_REALNAME, EM_SETTEXTLIMIT, 250);
 
   std::string servers;
   read_ini("server", servers);
@@ -31,19 +30,19 @@ void init_dialog(HWND hwnd) {
   // A nickname the server gave during an earlier connection stays.
   if (MyCurNick.empty()) read_setting("nickname", MyCurNick, kFieldMax);
 
-  insert_list_items(hwnd, kServer, servers);
-  set_item_text(hwnd, kPort, szPort.get());
-  set_item_text(hwnd, kNick, MyCurNick.get());
-  set_item_text(hwnd, kRealName, szUser.get());
-  set_item_text(hwnd, kUserid, szUserid.get());
+  insert_list_items(hwnd, IDC_CONNECT_SERVER, servers);
+  set_item_text(hwnd, IDC_CONNECT_PORT, szPort.get());
+  set_item_text(hwnd, IDC_CONNECT_NICK, MyCurNick.get());
+  set_item_text(hwnd, IDC_CONNECT_REALNAME, szUser.get());
+  set_item_text(hwnd, IDC_CONNECT_USERID, szUserid.get());
 }
 
 void connect_from_fields(HWND hwnd) {
-  szServ.set(query_item_text(hwnd, kServer, kFieldMax));
-  szPort.set(query_item_text(hwnd, kPort, 4));
-  MyCurNick.set(query_item_text(hwnd, kNick, kFieldMax));
-  szUser.set(query_item_text(hwnd, kRealName, 512));
-  szUserid.set(query_item_text(hwnd, kUserid, kFieldMax));
+  szServ.set(query_item_text(hwnd, IDC_CONNECT_SERVER, kFieldMax));
+  szPort.set(query_item_text(hwnd, IDC_CONNECT_PORT, 4));
+  MyCurNick.set(query_item_text(hwnd, IDC_CONNECT_NICK, kFieldMax));
+  szUser.set(query_item_text(hwnd, IDC_CONNECT_REALNAME, 512));
+  szUserid.set(query_item_text(hwnd, IDC_CONNECT_USERID, kFieldMax));
   szUserid.set(user_id_or_default(szUserid.get()));
   if (ident_thread_id == 0) start_ident_responder();
   if (read_thread_id == 0 && start_reader() != 0) {

@@ -2,16 +2,13 @@
 
 #include "common/text.h"
 #include "conversation/program_state.h"
+#include "resources/ids.h"
 #include "resources/resources.h"
 #include "ui/dialog_helpers.h"
 
 std::string itext;
 std::string szNick;
 int list_channels = 0;
-
-namespace {
-constexpr int kEntryField = 258;
-}
 
 MRESULT EntPrivProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   switch (msg) {
@@ -22,7 +19,7 @@ MRESULT EntPrivProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_COMMAND:
       switch (short1(mp1)) {
         case DID_OK:
-          szNick = std::string(cut_utf8(query_item_text(hwnd, kEntryField, 512), 31));
+          szNick = std::string(cut_utf8(query_item_text(hwnd, IDC_ENTRY_TEXT, 512), 31));
           list_channels = 1;
           dismiss_dialog(hwnd, 1);
           break;
