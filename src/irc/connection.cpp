@@ -348,8 +348,13 @@ void auto_server_connect() {
   read_field("nickname", MyCurNick, kFieldMax);
   szUserid.set(user_id_or_default(szUserid.get()));
 
+  start_connection();
+}
+
+void start_connection() {
   if (ident_thread_id.load() == 0) start_ident_responder();
   if (read_thread_id.load() != 0) return;
+  nick_corr* const head = nick_corr_head.load();
   if (start_reader() != 0 && head != nullptr) set_window_text(head->hwnd, szServ.get());
 }
 

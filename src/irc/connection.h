@@ -58,6 +58,10 @@ void read_thread();
 // 0 when bytes arrived; -1 after the loss actions.
 int recv_from_server(SOCKET s, char* buffer);
 void auto_server_connect();
+// Starts the ident responder and the reader for the connection values,
+// each unless it already runs; the general window's title names the server.
+// Main thread.
+void start_connection();
 void rejoin_channels();
 // Ends the running reader quietly: no loss line, no UM_SERVER_LOST.
 void stop_reader();

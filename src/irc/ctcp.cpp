@@ -34,31 +34,6 @@ std::string ping_echo(std::string_view text, std::size_t marker_at) {
   return echo;
 }
 
-// Digits up to the first other byte (the closing byte 1 ends the last
-// number of an offer); a word without leading digits is 0.
-std::uint64_t offer_number(std::string_view word) {
-  std::uint64_t value = 0;
-  for (char c : word) {
-    if (c < '0' || c > '9') break;
-    const auto digit = static_cast<std::uint64_t>(c - '0');
-    if (value > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) {
-      return std::numeric_limits<std::uint64_t>::max();
-    }
-    value = value * 10 + digit;
-  }
-  return value;
-}
-
-// An address above 2^31 must arrive intact: the number is taken modulo 2^32.
-std::uint32_t offer_address(std::string_view word) {
-  std::uint32_t value = 0;
-  for (char c : word) {
-    if (c < '0' || c > '9') break;
-    value = value * 10u + static_cast<std::uint32_t>(c - '0');
-  }
-  return value;
-}
-
 // The last component of an offered name, after any '/' or '\'. Empty when
 // the name could reach outside the DCC directory.
 std::string safe_file_name(std::string_view offered) {
@@ -105,18 +80,21 @@ CtcpOutcome take_offer(OfferKind kind, const std::string& nick, std::string_view
   }
   // A missing or zero address or port names no peer: connecting anyway
   // would reach whatever the previous offer named, or nothing at all.
-  slots.addr = offer_address(address);
+  // An address above 2^31 must arrive intact: the number is taken modulo
+  // 2^32. Digits end at the first other byte (the closing byte 1 ends the
+  // last number of an offer); a word without digits is 0.
+  slots.addr = leading_digits(address).low32;
   if (slots.addr == 0) {
     refuse_offer(nick, "bad address");
     return CtcpOutcome::Finished;
   }
-  const std::uint64_t port_number = offer_number(port);
+  const std::uint64_t port_number = leading_digits(port).value;
   if (port_number == 0 || port_number > 65535) {
     refuse_offer(nick, "bad port");
     return CtcpOutcome::Finished;
   }
   slots.port = static_cast<std::uint16_t>(port_number);
-  const std::uint64_t size_number = offer_number(size);
+  const std::uint64_t size_number = leading_digits(size).value;
   slots.size = size_number > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())
                    ? std::numeric_limits<std::int64_t>::max()
                    : static_cast<std::int64_t>(size_number);

@@ -322,34 +322,31 @@ Outcome on_ison(Incoming& in) {
   return Outcome::Handled;
 }
 
+// 367, 324 and 332: "<channel> <value>" for the channel options dialog,
+// when the value is longer than `longer_than` bytes. The value is the next
+// word or the rest of the line; a topic drops its leading ':'.
+enum class ReplyValue { Word, Rest, RestAfterColon };
+
+Outcome channel_reply(Incoming& in, ReplyValue taken, std::size_t longer_than,
+                      void (*printer)(nick_corr*, std::string)) {
+  in.tokens.word();
+  const std::string channel = text_of(in.tokens.word());
+  const Word value = taken == ReplyValue::Word ? in.tokens.word() : in.tokens.rest();
+  if (!value || value->size() <= longer_than) return Outcome::Handled;
+  const std::string shown =
+      taken == ReplyValue::RestAfterColon ? drop_first(value) : text_of(value);
+  printer(found_or_general(channel), strfmt("%s %s\n", channel.c_str(), shown.c_str()));
+  return Outcome::Handled;
+}
+
 Outcome on_ban_entry(Incoming& in) {
-  in.tokens.word();
-  const std::string channel = text_of(in.tokens.word());
-  const Word mask = in.tokens.word();
-  if (mask && mask->size() > 2)
-    print_chanban(found_or_general(channel),
-                  strfmt("%s %s\n", channel.c_str(), std::string(*mask).c_str()));
-  return Outcome::Handled;
+  return channel_reply(in, ReplyValue::Word, 2, print_chanban);
 }
-
 Outcome on_channel_modes(Incoming& in) {
-  in.tokens.word();
-  const std::string channel = text_of(in.tokens.word());
-  const Word modes = in.tokens.rest();
-  if (modes && modes->size() > 1)
-    print_chanopt(found_or_general(channel),
-                  strfmt("%s %s\n", channel.c_str(), std::string(*modes).c_str()));
-  return Outcome::Handled;
+  return channel_reply(in, ReplyValue::Rest, 1, print_chanopt);
 }
-
 Outcome on_channel_topic(Incoming& in) {
-  in.tokens.word();
-  const std::string channel = text_of(in.tokens.word());
-  const Word rest = in.tokens.rest();
-  if (rest && rest->size() > 1)
-    print_chantop(found_or_general(channel),
-                  strfmt("%s %s\n", channel.c_str(), drop_first(rest).c_str()));
-  return Outcome::Handled;
+  return channel_reply(in, ReplyValue::RestAfterColon, 1, print_chantop);
 }
 
 Outcome on_who_entry(Incoming& in) {

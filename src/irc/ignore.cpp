@@ -17,7 +17,7 @@ namespace {
 // Names are kept cut to the field size, so a longer name given later still
 // finds its entry.
 std::string_view field(std::string_view name) {
-  return cut_utf8(name, kFieldMax);
+  return cut_field(name);
 }
 
 // The link that points at the entry for `name` (the head or an entry's

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "common/text.h"
+#include "conversation/display_message.h"
 #include "conversation/filters.h"
 #include "conversation/history.h"
 #include "conversation/output.h"
@@ -11,7 +12,6 @@
 #include "irc/connection.h"
 #include "irc/flood.h"
 #include "irc/ignore.h"
-#include "conversation/display_message.h"
 
 std::atomic<std::int64_t> sping{0};
 
@@ -31,12 +31,12 @@ void cut_at_line_break(std::string& text) {
 }
 
 std::string field(std::string_view word) {
-  return std::string(cut_utf8(word, kFieldMax));
+  return std::string(cut_field(word));
 }
 
+// A count typed after a command: its leading digits, 0 without any.
 int word_number(std::string_view word) {
-  if (word.empty() || word[0] < '0' || word[0] > '9') return 0;
-  const long long value = leading_decimal(word);
+  const std::uint64_t value = leading_digits(word).value;
   return value > INT_MAX ? INT_MAX : static_cast<int>(value);
 }
 

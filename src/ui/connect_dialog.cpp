@@ -44,10 +44,7 @@ void connect_from_fields(HWND hwnd) {
   szUser.set(query_item_text(hwnd, IDC_CONNECT_REALNAME, 512));
   szUserid.set(query_item_text(hwnd, IDC_CONNECT_USERID, kFieldMax));
   szUserid.set(user_id_or_default(szUserid.get()));
-  if (ident_thread_id == 0) start_ident_responder();
-  if (read_thread_id == 0 && start_reader() != 0) {
-    if (nick_corr* head = nick_corr_head.load()) set_window_text(head->hwnd, szServ.get());
-  }
+  start_connection();
 }
 
 }  // namespace

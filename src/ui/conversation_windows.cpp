@@ -85,4 +85,3 @@ void cascade_win() {
     offset += 30;
   }
 }
-

@@ -1,6 +1,6 @@
-#include "conversation/registry.h"
 #include "ui/window_list.h"
 
+#include "conversation/registry.h"
 
 Swp taskswp;
 
