@@ -11,39 +11,26 @@
 #include "conversation/registry.h"
 #include "irc/connection.h"
 #include "irc/flood.h"
-#include "irc/flood.h"
 #include "irc/interpreter.h"
-#include "support/program_reset.h"
 #include "support/irc_peer.h"
 #include "support/ngircd_fixture.h"
+#include "support/program_reset.h"
 #include "support/server_fixture.h"
 
 namespace {
-
 
 class CtcpServerTest : public ServerConversationTest {
  protected:
   void SetUp() override {
     ServerConversationTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    // The ident responder is not under test here: it counts as running.
-    ident_thread_id = 1;
-    maxctcpcount = 0;
-    maxctcpint = 0;
-    restorectcpint = 0;
-    reset_ctcp_flood();
-    dir.write("quorvi.ini", "server=127.0.0.1\nport=" + server.port_text() +
-                                "\nnickname=quorvi\nuserid=qv\nrealname=Quorvi Test\n");
     auto_server_connect();
     ASSERT_TRUE(wait_shown(general, "<> Welcome"));
   }
 
-  void TearDown() override {
-    ServerConversationTest::TearDown();
-    ident_thread_id = 0;
+  std::optional<std::string> peer_sees(const std::string& needle) {
+    return peer_line(peer, needle);
   }
-
-  std::optional<std::string> peer_sees(const std::string& needle) { return peer_line(peer, needle); }
 
   // Sends a request, then a PING as a marker; true when a line holding
   // `reply` came back before the marker's echo.

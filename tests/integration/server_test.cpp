@@ -22,24 +22,6 @@ constexpr int kWait = kServerWait;
 
 class ServerTest : public ServerConversationTest {
  protected:
-  void SetUp() override {
-    ServerConversationTest::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    // The ident responder is not under test: it counts as running.
-    ident_thread_id = 1;
-    write_settings("");
-  }
-
-  void TearDown() override {
-    ServerConversationTest::TearDown();
-    ident_thread_id = 0;
-  }
-
-  void write_settings(const std::string& extra, const std::string& servers = "127.0.0.1") {
-    dir.write("quorvi.ini", "server=" + servers + "\nport=" + server.port_text() +
-                                "\nnickname=quorvi\nuserid=qv\nrealname=Quorvi Test\n" + extra);
-  }
-
   // Connects as the user would and waits for the server's welcome.
   bool connect_and_register() {
     lastconntime = 0;

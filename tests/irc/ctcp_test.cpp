@@ -14,9 +14,9 @@
 #include "irc/dcc_offer.h"
 #include "irc/dispatch.h"
 #include "irc/flood.h"
-#include "support/program_reset.h"
 #include "irc/interpreter.h"
 #include "irc_fixture.h"
+#include "support/program_reset.h"
 
 namespace {
 
@@ -26,23 +26,6 @@ constexpr std::int64_t kT0 = 1'000'000;
 
 class CtcpTest : public IrcTest {
  protected:
-  void SetUp() override {
-    IrcTest::SetUp();
-    ASSERT_FALSE(HasFatalFailure());
-    reset_flood();
-  }
-  void TearDown() override {
-    reset_flood();
-    IrcTest::TearDown();
-  }
-
-  static void reset_flood() {
-    maxctcpcount = 0;
-    maxctcpint = 0;
-    restorectcpint = 0;
-    reset_ctcp_flood();
-  }
-
   static std::vector<ULONG> posted_offers() {
     std::vector<ULONG> ids;
     for (const auto& m : recorded_main_messages()) {

@@ -9,10 +9,10 @@
 
 #include "irc/dispatch.h"
 #include "irc/flood.h"
-#include "support/program_reset.h"
 #include "irc/ignore.h"
 #include "irc/interpreter.h"
 #include "irc_fixture.h"
+#include "support/program_reset.h"
 
 namespace {
 
@@ -25,20 +25,7 @@ class GuardTest : public IrcTest {
   void SetUp() override {
     IrcTest::SetUp();
     ASSERT_FALSE(HasFatalFailure());
-    reset();
     set_test_clock(kT0);
-  }
-  void TearDown() override {
-    reset();
-    IrcTest::TearDown();
-  }
-
-  static void reset() {
-    reset_ignore_list();
-    maxctcpcount = 0;
-    maxctcpint = 0;
-    restorectcpint = 0;
-    reset_ctcp_flood();
   }
 
   Lines listed() {

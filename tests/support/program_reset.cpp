@@ -18,6 +18,9 @@ void reset_program_state() {
   behaviour = BehaviourSettings{};
   appearance = Appearance{};
   taskswp = Swp{};
+  flood_limits = FloodLimits{};
+  reset_ctcp_flood();
+  reset_ignore_list();
 }
 
 void reset_ctcp_flood() {

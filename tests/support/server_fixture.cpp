@@ -11,6 +11,9 @@ void ServerConversationTest::SetUp() {
   lastconntime = 0;
   cur_server_index = 0;
   read_thread_id = 0;
+  // The ident responder is not under test here: it counts as running.
+  ident_thread_id = 1;
+  write_settings("");
   set_message_box_hook([](const MessageBoxRequest&) { return MBID_OK; });
 }
 
@@ -19,6 +22,12 @@ void ServerConversationTest::TearDown() {
   EXPECT_TRUE(wait_reader_stopped(kServerWait));
   server.stop();
   ConversationTest::TearDown();
+  ident_thread_id = 0;
+}
+
+void ServerConversationTest::write_settings(const std::string& extra, const std::string& servers) {
+  dir.write("quorvi.ini", "server=" + servers + "\nport=" + server.port_text() +
+                              "\nnickname=quorvi\nuserid=qv\nrealname=Quorvi Test\n" + extra);
 }
 
 std::optional<std::string> ServerConversationTest::peer_line(IrcPeer& who,

@@ -25,6 +25,10 @@ class ServerConversationTest : public ConversationTest {
     return peer_line(who, needle, timeout_ms).has_value();
   }
 
+  // quorvi.ini naming the test server (or `servers`), the user quorvi,
+  // plus `extra` lines.
+  void write_settings(const std::string& extra, const std::string& servers = "127.0.0.1");
+
   NgircdServer server;
   IrcPeer peer;
 };
