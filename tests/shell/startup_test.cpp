@@ -1,3 +1,5 @@
+#include "shell/startup.h"
+
 #include <gtest/gtest.h>
 
 #include "conversation/messages.h"
@@ -7,7 +9,6 @@
 #include "irc/ident.h"
 #include "script/filter.h"
 #include "settings/settings_file.h"
-#include "shell/startup.h"
 #include "support/program_reset.h"
 #include "support/temp_dir.h"
 #include "support/ui_fixture.h"
@@ -90,6 +91,16 @@ TEST_F(StartupTest, SwitchesAcceptAnyCaseButAutoConnectOnlyExactYes) {
   EXPECT_EQ(pos.cx, 500);
   // No rounding to an even number for the general window.
   EXPECT_EQ(nick_corr_head.load()->wrap_width.load(), (500 - 20 - 8) / 8);
+}
+
+// What the Setup dialog writes is what start-up reads: a leading zero is no
+// octal prefix, and "0x" no hexadecimal one.
+TEST_F(StartupTest, IntegerSettingsAreDecimal) {
+  dir.write("quorvi.ini", "interval=010\nframe_color=0x10\nforeground_color=09\n");
+  start();
+  EXPECT_EQ(interval.load(), 10);
+  EXPECT_EQ(ulFrameColor.load(), 0);
+  EXPECT_EQ(ulForeColor.load(), 9);
 }
 
 TEST_F(StartupTest, LostConnectionWithoutAutoConnectSaysSoOnce) {
