@@ -8,6 +8,7 @@
 #include "conversation/history.h"
 #include "conversation/msg_ring.h"
 #include "conversation/program_state.h"
+#include "conversation/registry.h"
 #include "irc/connection.h"
 #include "irc/dispatch.h"
 #include "platform/platform.h"
