@@ -74,7 +74,10 @@ enum : ULONG {
   // MRESULT_TRUE to consume the key.
   WM_TRANSLATEACCEL = 0x002F,
   // Right mouse button: mp1 = x | (y << 16), window coordinates with the
-  // origin at the lower-left corner of the window.
+  // origin at the lower-left corner of the window. Shift+F10 and the Menu
+  // key, unless the procedure consumes them as WM_TRANSLATEACCEL, arrive
+  // the same way, at the centre of the control holding the focus (of the
+  // window when none does).
   WM_BUTTON2DOWN = 0x0074,
   // Left double click anywhere in the window (also reported for list boxes
   // as WM_CONTROL LN_ENTER to the dialog).
@@ -94,6 +97,8 @@ enum : ULONG { KC_SHIFT = 0x08, KC_CTRL = 0x10, KC_ALT = 0x20, KC_KEYUP = 0x40 }
 enum : int {
   KEY_TAB = 0x09,
   KEY_F3 = 0x2200,           // function key F3
+  KEY_F10 = 0x2900,          // F10: unless consumed, opens the menu bar
+  KEY_MENU = 0x2A00,         // the Menu key: unless consumed, as Shift+F10
   KEY_CTRL_UP = 0x8DE0,      // Ctrl+Up
   KEY_CTRL_DOWN = 0x91E0,    // Ctrl+Down
   KEY_CTRL_INSERT = 0x92E0,  // Ctrl+Insert
@@ -110,7 +115,7 @@ enum : ULONG {
   // List boxes (also the list part of a combination box).
   LM_QUERYITEMCOUNT = 0x0160,  // -> number of items
   LM_INSERTITEM = 0x0161,      // mp1 index or LIT_END/LIT_SORT*, mp2 text -> index or LIT_ERROR
-  LM_SETTOPINDEX = 0x0162,     // mp1 index; an index past the end shows the last items
+  LM_SETTOPINDEX = 0x0162,     // mp1 index; an index past the end (LIT_LAST) shows the last items
   LM_DELETEITEM = 0x0163,      // mp1 index -> items left
   LM_SELECTITEM = 0x0164,      // mp1 index (LIT_NONE deselects all), mp2 TRUE/FALSE
   LM_QUERYSELECTION = 0x0165,  // mp1 LIT_FIRST or an index to search after -> index or LIT_NONE
@@ -136,6 +141,8 @@ enum : int {
   LIT_NONE = -1,
   LIT_ERROR = -3,
   LIT_MEMERROR = -2,
+  // LM_SETTOPINDEX with this index shows the last items, however many.
+  LIT_LAST = 0x7FFFFFFF,
 };
 
 // ---------------------------------------------------------------------------
@@ -293,6 +300,26 @@ int query_control_color(HWND control, int which);
 // Average character width in pixels of a font text (for the wrap width).
 int font_average_char_width(std::string_view font_text);
 
+// What a list line may hold, for wrapping text to a list box. List boxes
+// show every item as one line in the control's font.
+// The pixels a line's text may take in list box `list` without reaching its
+// right edge: its width less the frame, a vertical scroll bar (counted as
+// always present, so the figure does not change when the bar appears) and
+// the text margins on both sides. 0 when `list` is no list box.
+int query_list_text_width(HWND list);
+// Average character width in pixels of the font the control really uses
+// (the one set with set_control_font, else the default): the wider of the
+// font's own average (QFontMetrics::averageCharWidth) and the mean advance,
+// rounded up, of a sample of typed text (letters of both cases, digits,
+// blanks, punctuation); the font's own figure alone lets ordinary text
+// overflow. 0 for no control.
+int query_avg_char_width(HWND control);
+// Characters of ordinary text that fit into a line of list box `list`:
+// query_list_text_width / query_avg_char_width, rounded down; 0 when none.
+int query_list_text_chars(HWND list);
+// Width in pixels of `text` in the control's font.
+int query_text_width(HWND control, std::string_view text);
+
 // ---------------------------------------------------------------------------
 // Dialog services
 // ---------------------------------------------------------------------------
@@ -350,6 +377,8 @@ void set_file_dialog_hook(std::function<std::optional<std::string>(std::string_v
 bool simulate_key(HWND dlg, ULONG kc_flags, int key);
 // Simulates the user's request to close a dialog from its title bar.
 bool simulate_close(HWND dlg);
+// True while a menu of the dialog's menu bar is open (F10, a click).
+bool menu_bar_open(HWND dlg);
 
 // ---------------------------------------------------------------------------
 // Threads, time, sound

@@ -7,7 +7,12 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QClipboard>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -15,6 +20,7 @@
 #include <limits>
 
 #include "platform/qt_internal.h"
+#include "platform/qt_listbox.h"
 
 namespace {
 
@@ -51,20 +57,20 @@ QPixmap program_picture() {
 class ListAccess {
  public:
   explicit ListAccess(QWidget* w)
-      : list_(qobject_cast<QListWidget*>(w)), combo_(qobject_cast<QComboBox*>(w)) {}
+      : list_(dynamic_cast<LineList*>(w)), combo_(qobject_cast<QComboBox*>(w)) {}
   bool valid() const { return list_ != nullptr || combo_ != nullptr; }
   int count() const { return list_ ? list_->count() : combo_->count(); }
   bool in_range(int i) const { return i >= 0 && i < count(); }
   void insert(int i, const QString& text) {
     if (list_) {
-      list_->insertItem(i, text);
+      list_->insert(i, text);
     } else {
       combo_->insertItem(i, text);
     }
   }
   void remove(int i) {
     if (list_) {
-      delete list_->takeItem(i);
+      list_->remove(i);
     } else {
       combo_->removeItem(i);
     }
@@ -76,63 +82,48 @@ class ListAccess {
       combo_->clear();
     }
   }
-  QString text(int i) const { return list_ ? list_->item(i)->text() : combo_->itemText(i); }
+  QString text(int i) const { return list_ ? list_->text(i) : combo_->itemText(i); }
   void set_text(int i, const QString& text) {
     if (list_) {
-      list_->item(i)->setText(text);
+      list_->set_text(i, text);
     } else {
       combo_->setItemText(i, text);
     }
   }
   MPARAM handle(int i) const {
-    const QVariant v = list_ ? list_->item(i)->data(Qt::UserRole) : combo_->itemData(i);
-    return static_cast<MPARAM>(v.toLongLong());
+    if (list_) return static_cast<MPARAM>(list_->handle(i));
+    return static_cast<MPARAM>(combo_->itemData(i).toLongLong());
   }
   void set_handle(int i, MPARAM value) {
-    const QVariant v = QVariant::fromValue<qlonglong>(value);
     if (list_) {
-      list_->item(i)->setData(Qt::UserRole, v);
+      list_->set_handle(i, value);
     } else {
-      combo_->setItemData(i, v);
+      combo_->setItemData(i, QVariant::fromValue<qlonglong>(value));
     }
   }
-  bool selected(int i) const {
-    return list_ ? list_->item(i)->isSelected() : combo_->currentIndex() == i;
-  }
+  bool selected(int i) const { return list_ ? list_->selected(i) : combo_->currentIndex() == i; }
   void select(int i, bool on) {
-    if (combo_) {
-      if (on)
-        combo_->setCurrentIndex(i);
-      else if (combo_->currentIndex() == i)
-        combo_->setCurrentIndex(-1);
-      return;
-    }
-    if (on && list_->selectionMode() == QAbstractItemView::SingleSelection) {
-      list_->setCurrentRow(i, QItemSelectionModel::ClearAndSelect);
-    } else {
-      list_->item(i)->setSelected(on);
+    if (list_) {
+      list_->select(i, on);
+    } else if (on) {
+      combo_->setCurrentIndex(i);
+    } else if (combo_->currentIndex() == i) {
+      combo_->setCurrentIndex(-1);
     }
   }
   void deselect_all() {
     if (list_) {
-      list_->clearSelection();
+      list_->deselect_all();
     } else {
       combo_->setCurrentIndex(-1);
     }
   }
   int top_index() const {
     if (count() == 0) return LIT_NONE;
-    if (!list_) return 0;
-    const QModelIndex top = list_->indexAt(QPoint(1, 1));
-    return top.isValid() ? top.row() : 0;
+    return list_ ? list_->top_index() : 0;
   }
   void set_top_index(int i) {
-    if (!list_ || count() == 0) return;
-    if (i >= count()) {
-      list_->scrollToItem(list_->item(count() - 1), QAbstractItemView::PositionAtBottom);
-    } else if (i >= 0) {
-      list_->scrollToItem(list_->item(i), QAbstractItemView::PositionAtTop);
-    }
+    if (list_) list_->set_top_index(i);
   }
   // Where a sorted insertion goes: after every item that sorts before it or
   // equal to it, letter case ignored.
@@ -146,8 +137,52 @@ class ListAccess {
   }
 
  private:
-  QListWidget* list_;
+  LineList* list_;
   QComboBox* combo_;
+};
+
+// An entry field takes one line: whatever text reaches it, by the desktop's
+// paste, the selection's middle-click paste, a drop or the program, has each
+// line break turned into a blank, so nothing after a break is lost.
+class EntryLine : public QLineEdit {
+ public:
+  using QLineEdit::QLineEdit;
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override {
+    if (e->matches(QKeySequence::Paste) && !isReadOnly()) {
+      insert(join_lines(QGuiApplication::clipboard()->text(QClipboard::Clipboard)));
+      e->accept();
+      return;
+    }
+    QLineEdit::keyPressEvent(e);
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override {
+    QClipboard* clip = QGuiApplication::clipboard();
+    if (e->button() == Qt::MiddleButton && clip->supportsSelection() && !isReadOnly()) {
+      const int at = cursorPositionAt(e->position().toPoint());
+      deselect();
+      setCursorPosition(at);
+      insert(join_lines(clip->text(QClipboard::Selection)));
+      e->accept();
+      return;
+    }
+    QLineEdit::mouseReleaseEvent(e);
+  }
+  void dropEvent(QDropEvent* e) override {
+    if (!e->mimeData()->hasText()) {
+      QLineEdit::dropEvent(e);
+      return;
+    }
+    QMimeData joined;
+    joined.setText(join_lines(e->mimeData()->text()));
+    QDropEvent copy(e->position(), e->possibleActions(), &joined, e->buttons(), e->modifiers(),
+                    e->type());
+    copy.setDropAction(e->dropAction());
+    QLineEdit::dropEvent(&copy);
+    e->setDropAction(copy.dropAction());
+    e->setAccepted(copy.isAccepted());
+  }
 };
 
 MRESULT list_message(ListAccess& items, ULONG msg, MPARAM mp1, MPARAM mp2) {
@@ -284,19 +319,13 @@ QWidget* create_control(QWidget* dialog, const ControlTemplate& ct) {
       return label;
     }
     case ControlKind::Entry: {
-      auto* edit = new QLineEdit(to_qt(ct.text), dialog);
+      auto* edit = new EntryLine(join_lines(to_qt(ct.text)), dialog);
       edit->setMaxLength(ct.text_limit > 0 ? ct.text_limit : kDefaultTextLimit);
       edit->setReadOnly(ct.style & CS_READONLY);
       return edit;
     }
     case ControlKind::ListBox: {
-      auto* list = new QListWidget(dialog);
-      list->setSelectionMode(ct.style & CS_MULTISEL ? QAbstractItemView::MultiSelection
-                                                    : QAbstractItemView::SingleSelection);
-      list->setHorizontalScrollBarPolicy(ct.style & CS_HSCROLL ? Qt::ScrollBarAsNeeded
-                                                               : Qt::ScrollBarAlwaysOff);
-      list->setWordWrap(false);
-      return list;
+      return new LineList(dialog, ct.style & CS_MULTISEL, ct.style & CS_HSCROLL);
     }
     case ControlKind::Button: {
       auto* button = new QPushButton(mnemonic_to_qt(ct.text), dialog);
@@ -308,9 +337,10 @@ QWidget* create_control(QWidget* dialog, const ControlTemplate& ct) {
     case ControlKind::Combo: {
       auto* combo = new QComboBox(dialog);
       combo->setEditable(true);
+      combo->setLineEdit(new EntryLine(combo));
       combo->setInsertPolicy(QComboBox::NoInsert);
       combo->lineEdit()->setMaxLength(ct.text_limit > 0 ? ct.text_limit : kDefaultTextLimit);
-      combo->setEditText(to_qt(ct.text));
+      combo->setEditText(join_lines(to_qt(ct.text)));
       return combo;
     }
     case ControlKind::GroupBox:
@@ -378,10 +408,10 @@ void set_control_text(const RecPtr& rec, std::string_view text) {
       static_cast<QLabel*>(w)->setText(to_qt(text));
       break;
     case ControlKind::Entry:
-      static_cast<QLineEdit*>(w)->setText(to_qt(text));
+      static_cast<QLineEdit*>(w)->setText(join_lines(to_qt(text)));
       break;
     case ControlKind::Combo:
-      static_cast<QComboBox*>(w)->setEditText(to_qt(text));
+      static_cast<QComboBox*>(w)->setEditText(join_lines(to_qt(text)));
       break;
     case ControlKind::Button:
     case ControlKind::CheckBox:
@@ -499,4 +529,38 @@ int query_control_color(HWND control, int which) {
 int font_average_char_width(std::string_view font_text) {
   if (!platform_ready_internal()) return 0;
   return QFontMetrics(font_from_text(font_text)).averageCharWidth();
+}
+
+int query_list_text_width(HWND list) {
+  RecPtr rec = control_rec(list);
+  if (!rec) return 0;
+  if (auto* lines = dynamic_cast<LineList*>(rec->widget.data())) return lines->text_width();
+  return 0;
+}
+
+int query_avg_char_width(HWND control) {
+  RecPtr rec = control_rec(control);
+  if (!rec) return 0;
+  // A font's own average (its OS/2 table's) is often narrower than the
+  // letters, capitals, digits and blanks people type, and text wrapped by
+  // it overflows the line. Take the wider of it and the mean advance of a
+  // sample of such text, rounded up.
+  static const QString sample = QStringLiteral(
+      "The quick brown fox jumps over the lazy dog. PACK MY BOX WITH FIVE DOZEN "
+      "LIQUOR JUGS! 0123456789 (are we there yet?) <nick> ok, see you @ 10:30");
+  const QFontMetrics fm(rec->widget->font());
+  const int advance = fm.horizontalAdvance(sample);
+  const int mean = static_cast<int>((advance + sample.size() - 1) / sample.size());
+  return std::max(fm.averageCharWidth(), mean);
+}
+
+int query_list_text_chars(HWND list) {
+  const int avg = query_avg_char_width(list);
+  return avg > 0 ? query_list_text_width(list) / avg : 0;
+}
+
+int query_text_width(HWND control, std::string_view text) {
+  RecPtr rec = control_rec(control);
+  if (!rec) return 0;
+  return QFontMetrics(rec->widget->font()).horizontalAdvance(to_qt(text));
 }

@@ -4,7 +4,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
-#include <QListWidget>
+#include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <optional>
@@ -40,6 +40,10 @@ std::optional<KeyCode> translate_key(const QKeyEvent* ke) {
       return KeyCode{flags, ctrl ? KEY_CTRL_INSERT : shift ? KEY_SHIFT_INSERT : KEY_INSERT};
     case Qt::Key_F3:
       return KeyCode{flags, KEY_F3};
+    case Qt::Key_F10:
+      return KeyCode{flags, KEY_F10};
+    case Qt::Key_Menu:
+      return KeyCode{flags, KEY_MENU};
     case Qt::Key_Tab:
     case Qt::Key_Backtab:
       return KeyCode{flags, KEY_TAB};
@@ -75,6 +79,10 @@ std::pair<int, QString> qt_key_for(int key, ULONG flags) {
       return {Qt::Key_Insert, {}};
     case KEY_F3:
       return {Qt::Key_F3, {}};
+    case KEY_F10:
+      return {Qt::Key_F10, {}};
+    case KEY_MENU:
+      return {Qt::Key_Menu, {}};
     case KEY_TAB:
       return {(flags & KC_SHIFT) ? Qt::Key_Backtab : Qt::Key_Tab, QStringLiteral("\t")};
     case '\r':
@@ -141,6 +149,33 @@ void press_enter(const RecPtr& dlg, QWidget* target) {
     post(hwnd, WM_COMMAND, still->default_button_id, CMDSRC_PUSHBUTTON);
 }
 
+// The desktop's key for the menu bar: its first menu opens, ready for the
+// arrow keys. A window without a menu bar lets the key pass.
+bool open_menu_bar(const RecPtr& dlg) {
+  QMenuBar* bar = dlg->menu_bar;
+  if (bar == nullptr || !bar->isVisible()) return false;
+  for (QAction* action : bar->actions()) {
+    if (action->isSeparator() || !action->isEnabled() || !action->isVisible()) continue;
+    bar->setFocus(Qt::ShortcutFocusReason);
+    bar->setActiveAction(action);
+    return true;
+  }
+  return false;
+}
+
+MPARAM dialog_point(const QWidget* w, const QPointF& pos, const QWidget* dialog);
+
+// Shift+F10 and the Menu key ask for the popup a right click opens: the
+// procedure gets WM_BUTTON2DOWN at the centre of the focused control.
+void popup_request(const RecPtr& dlg, QWidget* focus) {
+  QWidget* dialog = dlg->widget;
+  if (dialog == nullptr) return;
+  const bool inside = focus != nullptr && focus != dialog && dialog->isAncestorOf(focus);
+  const MPARAM at = inside ? dialog_point(focus, QPointF(focus->rect().center()), dialog)
+                           : dialog_point(dialog, QPointF(dialog->rect().center()), dialog);
+  deliver(dlg->hwnd, WM_BUTTON2DOWN, at, 0);
+}
+
 bool handle_key(QWidget* w, QKeyEvent* ke) {
   RecPtr dlg = dialog_of_widget(w);
   if (!dlg || w != key_target(w->window())) return false;
@@ -152,6 +187,16 @@ bool handle_key(QWidget* w, QKeyEvent* ke) {
   }
   const Qt::KeyboardModifiers mods = ke->modifiers() & ~Qt::KeypadModifier;
   switch (ke->key()) {
+    case Qt::Key_F10:
+      if (mods == Qt::NoModifier) return open_menu_bar(dlg);
+      if (mods == Qt::ShiftModifier) {
+        popup_request(dlg, w);
+        return true;
+      }
+      return false;
+    case Qt::Key_Menu:
+      popup_request(dlg, w);
+      return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
       if (mods & (Qt::ControlModifier | Qt::AltModifier)) return false;
@@ -259,6 +304,13 @@ void set_focus(HWND hwnd) {
   raise_window(w->window());
   w->window()->activateWindow();
   w->setFocus(Qt::OtherFocusReason);
+}
+
+bool menu_bar_open(HWND dlg) {
+  RecPtr rec = find_window(dlg);
+  if (!rec || rec->kind != WinKind::Dialog || !rec->menu_bar) return false;
+  QAction* active = rec->menu_bar->activeAction();
+  return active != nullptr && active->menu() != nullptr && active->menu()->isVisible();
 }
 
 bool simulate_close(HWND dlg) {

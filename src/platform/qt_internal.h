@@ -107,9 +107,12 @@ void place_control(const RecPtr& rec, int parent_height, int x, int y, int cx, i
 Swp control_position(const RecPtr& rec, int parent_height);
 
 // --- text and geometry (qt_text.cpp) --------------------------------------------
-// Bytes become screen text as UTF-8 when they are valid UTF-8, else as
-// Latin-1; screen text always goes back as UTF-8.
+// Bytes become screen text as UTF-8 wherever they form valid UTF-8
+// sequences; every other byte stands for its Latin-1 character. Screen text
+// always goes back as UTF-8.
 QString to_qt(std::string_view bytes);
+// One line of text: CR LF, LF and CR each become one blank.
+QString join_lines(QString text);
 std::string from_qt(const QString& text);
 std::string cut_utf8(std::string text, std::size_t max_bytes);
 bool valid_utf8(std::string_view bytes);

@@ -10,45 +10,84 @@
 
 namespace qtp {
 
+namespace {
+
+// Length of the valid UTF-8 sequence at s[i] (1 to 4), or 0 when the bytes
+// there are no such sequence. Overlong forms, surrogates and values past
+// Unicode are not UTF-8.
+std::size_t utf8_sequence(std::string_view s, std::size_t i, char32_t* cp_out) {
+  const auto c = static_cast<unsigned char>(s[i]);
+  std::size_t len;
+  char32_t cp;
+  if (c < 0x80) {
+    *cp_out = c;
+    return 1;
+  } else if ((c & 0xE0) == 0xC0) {
+    len = 2;
+    cp = c & 0x1F;
+  } else if ((c & 0xF0) == 0xE0) {
+    len = 3;
+    cp = c & 0x0F;
+  } else if ((c & 0xF8) == 0xF0) {
+    len = 4;
+    cp = c & 0x07;
+  } else {
+    return 0;
+  }
+  if (i + len > s.size()) return 0;
+  for (std::size_t k = 1; k < len; ++k) {
+    const auto cc = static_cast<unsigned char>(s[i + k]);
+    if ((cc & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (cc & 0x3F);
+  }
+  static constexpr char32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
+  if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  *cp_out = cp;
+  return len;
+}
+
+}  // namespace
+
 bool valid_utf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    std::size_t len;
-    std::uint32_t cp;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if ((c & 0xE0) == 0xC0) {
-      len = 2;
-      cp = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-      len = 3;
-      cp = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-      len = 4;
-      cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (i + len > s.size()) return false;
-    for (std::size_t k = 1; k < len; ++k) {
-      const auto cc = static_cast<unsigned char>(s[i + k]);
-      if ((cc & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    // Overlong forms, surrogates and values past Unicode are not UTF-8.
-    static constexpr std::uint32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+  char32_t cp;
+  for (std::size_t i = 0; i < s.size();) {
+    const std::size_t len = utf8_sequence(s, i, &cp);
+    if (len == 0) return false;
     i += len;
   }
   return true;
 }
 
 QString to_qt(std::string_view bytes) {
-  const auto size = static_cast<qsizetype>(bytes.size());
-  if (valid_utf8(bytes)) return QString::fromUtf8(bytes.data(), size);
-  return QString::fromLatin1(bytes.data(), size);
+  if (valid_utf8(bytes)) return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  // A line may mix senders' habits: each valid sequence keeps its UTF-8
+  // reading, and a stray byte outside one is read as Latin-1.
+  QString out;
+  out.reserve(static_cast<qsizetype>(bytes.size()));
+  char32_t cp;
+  for (std::size_t i = 0; i < bytes.size();) {
+    const std::size_t len = utf8_sequence(bytes, i, &cp);
+    if (len == 0) {
+      out += QChar(static_cast<char16_t>(static_cast<unsigned char>(bytes[i])));
+      ++i;
+      continue;
+    }
+    if (cp > 0xFFFF) {
+      out += QChar(QChar::highSurrogate(cp));
+      out += QChar(QChar::lowSurrogate(cp));
+    } else {
+      out += QChar(static_cast<char16_t>(cp));
+    }
+    i += len;
+  }
+  return out;
+}
+
+QString join_lines(QString text) {
+  text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+  text.replace(u'\r', u' ');
+  text.replace(u'\n', u' ');
+  return text;
 }
 
 std::string from_qt(const QString& text) {

@@ -1,0 +1,210 @@
+// A channel flood through print_msg into a real conversation window on the
+// offscreen platform, as the reader thread delivers it: a worker prints
+// while the main thread runs the message loop.
+//
+// BM_PrintMsg/N: CPU per displayed line with N lines already in the list
+// (the list stays at N: each output past the cap deletes the oldest item).
+// The figure is process CPU time (MeasureProcessCPUTime), so the worker's
+// share and Qt's own threads count, and the 1 ms pause print_msg takes
+// after each piece does not.
+// BM_BareListWidget: the same lines appended to a bare QListWidget, scrolled
+// to the end and repainted once: the yardstick for the figures above.
+// BM_EventLatencyDuringFlood: how long a message posted to the main thread
+// waits while a flood is being shown (p50 and p99, milliseconds).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/bench_baseline.h"
+#include "platform/platform.h"
+#include "resources/resources.h"
+#include "shell/globals.h"
+#include "ui/chat_window.h"
+#include "ui/output.h"
+#include "ui/registry.h"
+
+namespace {
+
+constexpr int kBatch = 50;
+constexpr ULONG kProbe = WM_USER + 77;
+
+nick_corr* general = nullptr;
+HWND chat = 0;
+HWND list = 0;
+HWND probe_window = 0;
+std::vector<double> probe_waits_ms;  // main thread only
+
+std::int64_t now_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+MRESULT ProbeProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (msg == kProbe) {
+    probe_waits_ms.push_back(static_cast<double>(now_ns() - static_cast<std::int64_t>(mp1)) / 1e6);
+    return 0;
+  }
+  return default_proc(hwnd, msg, mp1, mp2);
+}
+
+// Chat-like lines of 40 to 80 characters, each one list item wide.
+std::vector<std::string> chat_lines(int count, int seed) {
+  static const char* nicks[] = {"alice", "bob", "carol", "dave", "erin", "frank"};
+  static const char* words[] = {"did",  "anyone", "try", "the",   "new",   "build",
+                                "on",   "warp",   "it",  "works", "fine",  "here",
+                                "with", "a",      "few", "small", "fixes", "today"};
+  std::vector<std::string> lines;
+  unsigned state = static_cast<unsigned>(seed) * 2654435761u + 1;
+  for (int i = 0; i < count; ++i) {
+    state = state * 1103515245u + 12345u;
+    std::string line = std::string("<") + nicks[(state >> 16) % 6] + "> ";
+    const std::size_t target = 40 + (state >> 8) % 41;
+    while (line.size() < target) {
+      state = state * 1103515245u + 12345u;
+      line += words[(state >> 16) % 18];
+      line += ' ';
+    }
+    line.resize(target);
+    lines.push_back(line + " #" + std::to_string(i));
+  }
+  return lines;
+}
+
+void set_up_program() {
+  init_msg_bfrs();
+  init_cmd_buf();
+  hwndFrame = create_object_window(default_proc, "Quorvi");
+  probe_window = create_object_window(ProbeProc, "probe");
+  chat = load_dialog(hwndFrame, MainChatProc, dialog_template(DLG_GENERAL));
+  hwndChatDlg = chat;
+  set_menu_bar(chat, menu_template(MENU_GENERAL));
+  general = add_nick_corr("");
+  general->hwnd = chat;
+  // A window of ordinary size: about 15 lines visible.
+  set_window_pos(chat, 0, 40, 40, 640, 420, SWP_MOVE | SWP_SIZE | SWP_SHOW);
+  const int width = wrap_width_for(query_window_pos(chat).cx);
+  general->wrap_width = width - width % 2;
+  list = window_from_id(chat, kChatList);
+  process_events(20);
+}
+
+// The list holds `items` lines and the cap is in force when it is full.
+void fill_list(int items) {
+  send(list, LM_DELETEALL);
+  for (const std::string& line : chat_lines(items, 7)) send_text(list, LM_INSERTITEM, LIT_END, line);
+  send(list, LM_SETTOPINDEX, 500);
+  general->line_count = items > 200 ? 201 : items;
+  process_events(10);
+}
+
+// A worker prints the lines as the reader thread would; the main thread
+// runs the message loop until the last one has been handled.
+void flood(const std::vector<std::string>& lines) {
+  std::thread worker([&lines] {
+    for (const std::string& line : lines) print_msg(0, general, line);
+    post_quit();
+  });
+  run_message_loop();
+  worker.join();
+}
+
+void BM_PrintMsg(benchmark::State& state) {
+  const int already = static_cast<int>(state.range(0));
+  fill_list(already);
+  int round = 0;
+  std::int64_t lines_shown = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (already == 0) fill_list(0);
+    const std::vector<std::string> lines = chat_lines(kBatch, ++round);
+    state.ResumeTiming();
+    flood(lines);
+    lines_shown += kBatch;
+  }
+  state.counters["cpu_per_line"] =
+      benchmark::Counter(static_cast<double>(lines_shown),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["items"] = static_cast<double>(send(list, LM_QUERYITEMCOUNT));
+}
+BENCHMARK(BM_PrintMsg)
+    ->Arg(0)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Iterations(6)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_BareListWidget(benchmark::State& state) {
+  int round = 0;
+  std::int64_t lines_shown = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    bench_bare_list_reset(0);
+    const std::vector<std::string> lines = chat_lines(kBatch, ++round);
+    state.ResumeTiming();
+    bench_bare_list_insert(lines);
+    lines_shown += kBatch;
+  }
+  state.counters["cpu_per_line"] =
+      benchmark::Counter(static_cast<double>(lines_shown),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_BareListWidget)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+
+double percentile(std::vector<double> values, double p) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const auto at = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
+  return values[std::min(at, values.size() - 1)];
+}
+
+void BM_EventLatencyDuringFlood(benchmark::State& state) {
+  fill_list(static_cast<int>(state.range(0)));
+  probe_waits_ms.clear();
+  for (auto _ : state) {
+    const std::vector<std::string> lines = chat_lines(400, 99);
+    std::atomic<bool> flooding{true};
+    std::thread prober([&flooding] {
+      while (flooding.load()) {
+        post(probe_window, kProbe, static_cast<MPARAM>(now_ns()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+      }
+    });
+    flood(lines);
+    flooding = false;
+    prober.join();
+    process_events(5);
+  }
+  state.counters["p50_ms"] = percentile(probe_waits_ms, 0.50);
+  state.counters["p99_ms"] = percentile(probe_waits_ms, 0.99);
+  state.counters["probes"] = static_cast<double>(probe_waits_ms.size());
+}
+BENCHMARK(BM_EventLatencyDuringFlood)
+    ->Arg(1000)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  if (!platform_init(argc, argv)) return 1;
+  set_up_program();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  bench_bare_list_close();
+  destroy_window(chat);
+  destroy_window(probe_window);
+  destroy_window(hwndFrame);
+  platform_shutdown();
+  return 0;
+}

@@ -1,0 +1,287 @@
+// The list box behind qt_listbox.h.
+#include "platform/qt_listbox.h"
+
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTimerEvent>
+#include <algorithm>
+
+namespace qtp {
+
+namespace {
+
+// Space left and right of a line's text, as Qt's own item views leave it.
+constexpr int kTextMargin = 3;
+// A flood of lines is shown at most this often: one picture per frame.
+constexpr int kFrameMs = 16;
+
+}  // namespace
+
+LineList::LineList(QWidget* parent, bool multi_select, bool horizontal_bar)
+    : QAbstractScrollArea(parent), multi_(multi_select) {
+  setHorizontalScrollBarPolicy(horizontal_bar ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setFocusPolicy(Qt::StrongFocus);
+  viewport()->setBackgroundRole(QPalette::Base);
+  row_height_ = std::max(1, QFontMetrics(font()).height() + 2);
+  shown_rows_ = visible_rows();
+}
+
+int LineList::measure(const QString& text) const {
+  return QFontMetrics(font()).horizontalAdvance(text) + 2 * kTextMargin;
+}
+
+void LineList::add_width(int w) {
+  ++widths_[w];
+}
+
+void LineList::drop_width(int w) {
+  auto it = widths_.find(w);
+  if (it != widths_.end() && --it->second == 0) widths_.erase(it);
+}
+
+int LineList::visible_rows() const {
+  return std::max(1, viewport()->height() / row_height_);
+}
+
+int LineList::max_top() const {
+  return std::max(0, count() - visible_rows());
+}
+
+int LineList::text_width() const {
+  const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
+  return std::max(0, width() - 2 * frameWidth() - bar - 2 * kTextMargin);
+}
+
+void LineList::insert(int at, const QString& text) {
+  Line line{text, 0, measure(text), false};
+  add_width(line.width);
+  lines_.insert(lines_.begin() + at, std::move(line));
+  if (single_selection_ >= at) ++single_selection_;
+  if (current_ >= at) ++current_;
+  schedule_sync();
+}
+
+void LineList::remove(int at) {
+  drop_width(lines_[static_cast<std::size_t>(at)].width);
+  lines_.erase(lines_.begin() + at);
+  if (single_selection_ == at) {
+    single_selection_ = -1;
+  } else if (single_selection_ > at) {
+    --single_selection_;
+  }
+  if (current_ == at) {
+    current_ = -1;
+  } else if (current_ > at) {
+    --current_;
+  }
+  // What the reader is looking at stays in place when older lines go.
+  if (at < top_) --top_;
+  top_ = std::min(top_, max_top());
+  schedule_sync();
+}
+
+void LineList::clear() {
+  lines_.clear();
+  widths_.clear();
+  single_selection_ = current_ = -1;
+  top_ = 0;
+  schedule_sync();
+}
+
+void LineList::set_text(int i, const QString& text) {
+  Line& line = lines_[static_cast<std::size_t>(i)];
+  drop_width(line.width);
+  line.text = text;
+  line.width = measure(text);
+  add_width(line.width);
+  schedule_sync();
+}
+
+bool LineList::selected(int i) const {
+  return multi_ ? lines_[static_cast<std::size_t>(i)].selected : i == single_selection_;
+}
+
+void LineList::select(int i, bool on) {
+  if (multi_) {
+    lines_[static_cast<std::size_t>(i)].selected = on;
+  } else if (on) {
+    single_selection_ = i;
+  } else if (single_selection_ == i) {
+    single_selection_ = -1;
+  }
+  if (on) current_ = i;
+  schedule_sync();
+}
+
+void LineList::deselect_all() {
+  if (multi_) {
+    for (Line& line : lines_) line.selected = false;
+  }
+  single_selection_ = -1;
+  schedule_sync();
+}
+
+void LineList::set_top_index(int i) {
+  if (lines_.empty() || i < 0) return;
+  top_ = std::min(i, max_top());
+  schedule_sync();
+}
+
+void LineList::remeasure() {
+  const bool at_end = top_ >= std::max(0, count() - shown_rows_);
+  row_height_ = std::max(1, QFontMetrics(font()).height() + 2);
+  widths_.clear();
+  for (Line& line : lines_) {
+    line.width = measure(line.text);
+    add_width(line.width);
+  }
+  shown_rows_ = visible_rows();
+  top_ = at_end ? max_top() : std::min(top_, max_top());
+  schedule_sync();
+}
+
+void LineList::schedule_sync() {
+  if (sync_timer_.isActive()) return;
+  const qint64 since = last_sync_.isValid() ? last_sync_.elapsed() : kFrameMs;
+  sync_timer_.start(static_cast<int>(since >= kFrameMs ? 0 : kFrameMs - since), this);
+}
+
+// Brings the scroll bars and the picture up to the items.
+void LineList::sync() {
+  sync_timer_.stop();
+  last_sync_.restart();
+  syncing_ = true;
+  QScrollBar* vbar = verticalScrollBar();
+  vbar->setRange(0, max_top());
+  vbar->setPageStep(visible_rows());
+  vbar->setSingleStep(1);
+  vbar->setValue(top_);
+  QScrollBar* hbar = horizontalScrollBar();
+  hbar->setRange(0, std::max(0, widest() - viewport()->width()));
+  hbar->setPageStep(std::max(1, viewport()->width()));
+  hbar->setSingleStep(std::max(1, QFontMetrics(font()).averageCharWidth() * 2));
+  syncing_ = false;
+  viewport()->update();
+}
+
+void LineList::timerEvent(QTimerEvent* e) {
+  if (e->timerId() == sync_timer_.timerId()) {
+    sync();
+    return;
+  }
+  QAbstractScrollArea::timerEvent(e);
+}
+
+void LineList::scrollContentsBy(int, int) {
+  if (syncing_) return;
+  // The user moved a scroll bar (or the wheel did).
+  top_ = std::min(verticalScrollBar()->value(), max_top());
+  viewport()->update();
+}
+
+bool LineList::viewportEvent(QEvent* e) {
+  if (e->type() == QEvent::Resize) {
+    // A list that showed its last line keeps showing it.
+    const bool at_end = top_ >= std::max(0, count() - shown_rows_);
+    shown_rows_ = visible_rows();
+    top_ = at_end ? max_top() : std::min(top_, max_top());
+    schedule_sync();
+  }
+  return QAbstractScrollArea::viewportEvent(e);
+}
+
+void LineList::changeEvent(QEvent* e) {
+  if (e->type() == QEvent::FontChange) remeasure();
+  QAbstractScrollArea::changeEvent(e);
+}
+
+void LineList::paintEvent(QPaintEvent* e) {
+  QPainter p(viewport());
+  const QPalette& pal = palette();
+  const int width = viewport()->width();
+  const int left = kTextMargin - horizontalScrollBar()->value();
+  const int rows = viewport()->height() / row_height_ + 1;
+  for (int r = 0; r < rows && top_ + r < count(); ++r) {
+    const QRect row(0, r * row_height_, width, row_height_);
+    if (!row.intersects(e->rect())) continue;
+    const int i = top_ + r;
+    const bool on = selected(i);
+    if (on) p.fillRect(row, pal.brush(QPalette::Highlight));
+    p.setPen(pal.color(on ? QPalette::HighlightedText : QPalette::Text));
+    const Line& line = lines_[static_cast<std::size_t>(i)];
+    p.drawText(QRect(left, row.y(), std::max(line.width, width), row_height_),
+               Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, line.text);
+    if (i == current_ && hasFocus()) {
+      p.setPen(QPen(pal.color(QPalette::Text), 1, Qt::DotLine));
+      p.drawRect(row.adjusted(0, 0, -1, -1));
+    }
+  }
+}
+
+void LineList::move_current(int row) {
+  if (lines_.empty()) return;
+  row = std::clamp(row, 0, count() - 1);
+  current_ = row;
+  if (!multi_) single_selection_ = row;
+  if (row < top_) {
+    top_ = row;
+  } else if (row >= top_ + visible_rows()) {
+    top_ = std::min(row - visible_rows() + 1, max_top());
+  }
+  schedule_sync();
+}
+
+void LineList::mousePressEvent(QMouseEvent* e) {
+  if (e->button() != Qt::LeftButton) {
+    QAbstractScrollArea::mousePressEvent(e);
+    return;
+  }
+  const int row = top_ + static_cast<int>(e->position().y()) / row_height_;
+  if (!in_range(row)) return;
+  if (multi_) {
+    select(row, !selected(row));
+  } else {
+    select(row, true);
+  }
+  current_ = row;
+  setFocus(Qt::MouseFocusReason);
+}
+
+void LineList::keyPressEvent(QKeyEvent* e) {
+  const int at = current_ >= 0 ? current_ : top_;
+  switch (e->key()) {
+    case Qt::Key_Up:
+      move_current(at - 1);
+      break;
+    case Qt::Key_Down:
+      move_current(current_ >= 0 ? at + 1 : at);
+      break;
+    case Qt::Key_PageUp:
+      move_current(at - visible_rows());
+      break;
+    case Qt::Key_PageDown:
+      move_current(at + visible_rows());
+      break;
+    case Qt::Key_Home:
+      move_current(0);
+      break;
+    case Qt::Key_End:
+      move_current(count() - 1);
+      break;
+    case Qt::Key_Space:
+      if (multi_ && in_range(current_)) select(current_, !selected(current_));
+      break;
+    default:
+      QAbstractScrollArea::keyPressEvent(e);
+      return;
+  }
+  e->accept();
+}
+
+}  // namespace qtp

@@ -1,0 +1,87 @@
+// The list box control: one line of text per item, all in the control's
+// font. Items live in a deque and every row has the same height, so adding
+// at the end, deleting the first item, setting the top index and every
+// query cost the same however many items the list holds. The scroll bars
+// and the picture follow the items at most once per frame.
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QBasicTimer>
+#include <QElapsedTimer>
+#include <QString>
+#include <deque>
+#include <map>
+
+namespace qtp {
+
+class LineList : public QAbstractScrollArea {
+ public:
+  LineList(QWidget* parent, bool multi_select, bool horizontal_bar);
+
+  int count() const { return static_cast<int>(lines_.size()); }
+  bool in_range(int i) const { return i >= 0 && i < count(); }
+  void insert(int at, const QString& text);
+  void remove(int at);
+  void clear();
+  const QString& text(int i) const { return lines_[static_cast<std::size_t>(i)].text; }
+  void set_text(int i, const QString& text);
+  qlonglong handle(int i) const { return lines_[static_cast<std::size_t>(i)].handle; }
+  void set_handle(int i, qlonglong value) { lines_[static_cast<std::size_t>(i)].handle = value; }
+  bool selected(int i) const;
+  void select(int i, bool on);
+  void deselect_all();
+  // First item shown; LIT_NONE-like -1 when empty.
+  int top_index() const { return lines_.empty() ? -1 : top_; }
+  // An index past the end shows the last items.
+  void set_top_index(int i);
+
+  // Pixels a line's text may take without being cut by the right edge:
+  // the width inside the frame, less a vertical scroll bar (counted as
+  // always there, so wrapping does not change when it appears) and the
+  // text margins.
+  int text_width() const;
+  int row_height() const { return row_height_; }
+  // Rows that fit into the viewport entirely (at least 1).
+  int visible_rows() const;
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+  bool viewportEvent(QEvent* e) override;
+  void changeEvent(QEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void timerEvent(QTimerEvent* e) override;
+  void scrollContentsBy(int dx, int dy) override;
+
+ private:
+  struct Line {
+    QString text;
+    qlonglong handle = 0;
+    int width = 0;  // text advance plus margins, measured once
+    bool selected = false;
+  };
+
+  int measure(const QString& text) const;
+  void add_width(int w);
+  void drop_width(int w);
+  int widest() const { return widths_.empty() ? 0 : widths_.rbegin()->first; }
+  int max_top() const;
+  void remeasure();
+  void move_current(int row);
+  void schedule_sync();
+  void sync();
+
+  std::deque<Line> lines_;
+  std::map<int, int> widths_;  // width -> number of lines that wide
+  bool multi_;
+  int single_selection_ = -1;  // single-selection lists
+  int current_ = -1;           // keyboard position
+  int top_ = 0;
+  int row_height_ = 1;
+  int shown_rows_ = 1;  // visible_rows() when the viewport last changed
+  bool syncing_ = false;
+  QBasicTimer sync_timer_;
+  QElapsedTimer last_sync_;
+};
+
+}  // namespace qtp
