@@ -21,13 +21,17 @@
 #include <thread>
 #include <vector>
 
+#include "conversation/history.h"
+#include "conversation/msg_ring.h"
+#include "conversation/output.h"
+#include "conversation/program_state.h"
+#include "conversation/registry.h"
 #include "platform/bench_baseline.h"
 #include "platform/platform.h"
+#include "resources/ids.h"
 #include "resources/resources.h"
-#include "shell/globals.h"
 #include "ui/chat_window.h"
-#include "ui/output.h"
-#include "ui/registry.h"
+#include "ui/conversation_windows.h"
 
 namespace {
 
