@@ -12,11 +12,14 @@
 #ifdef QUORVI_HAVE_REGINA
 namespace {
 
-// Commands a program issues go to the system shell, as they went to the
-// command processor where these scripts come from. Without a name the
-// interpreter would address commands to an environment named after the
-// file's extension ("in" for filter.in), which runs nothing.
-constexpr const char* kEnvironment = "SYSTEM";
+// Programs address commands to an environment of our own by default.
+// Without a name the interpreter would name it after the file's extension
+// ("in" for filter.in). Naming one of its built-in environments instead
+// ("SYSTEM") works once only: when that run ends the interpreter drops the
+// built-in environment, and from then on no command, not even an explicit
+// ADDRESS SYSTEM, reaches the shell. Under our own name a program reaches
+// the shell with ADDRESS SYSTEM every time.
+constexpr const char* kEnvironment = "QUORVI";
 
 // Results up to this size come back in our buffer; longer ones in storage
 // the interpreter allocates.

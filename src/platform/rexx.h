@@ -22,8 +22,8 @@ struct RexxRun {
 };
 
 // Runs `program` with `argument` as its one argument, as a command: programs
-// see the argument with PARSE ARG, and commands they issue go to the system
-// shell. Any thread, once rexx_warm_up has run; the call blocks until the
+// see the argument with PARSE ARG. Their default command environment is
+// "QUORVI", which runs nothing; ADDRESS SYSTEM reaches the shell. Any thread, once rexx_warm_up has run; the call blocks until the
 // program ends.
 //
 // Name resolution: a name containing '/' is used as given; otherwise a file
