@@ -64,9 +64,13 @@ void run_warm_up() {
 
 }  // namespace
 
-void rexx_warm_up() { std::call_once(g_warm_up, run_warm_up); }
+void rexx_warm_up() {
+  std::call_once(g_warm_up, run_warm_up);
+}
 
-bool rexx_available() { return true; }
+bool rexx_available() {
+  return true;
+}
 
 RexxRun rexx_run(std::string_view program, std::string_view argument) {
   RexxRun run;
@@ -101,7 +105,9 @@ RexxRun rexx_run(std::string_view program, std::string_view argument) {
 
 void rexx_warm_up() {}
 
-bool rexx_available() { return false; }
+bool rexx_available() {
+  return false;
+}
 
 RexxRun rexx_run(std::string_view, std::string_view) {
   RexxRun run;

@@ -23,8 +23,8 @@ struct RexxRun {
 
 // Runs `program` with `argument` as its one argument, as a command: programs
 // see the argument with PARSE ARG. Their default command environment is
-// "QUORVI", which runs nothing; ADDRESS SYSTEM reaches the shell. Any thread, once rexx_warm_up has run; the call blocks until the
-// program ends.
+// "QUORVI", which runs nothing; ADDRESS SYSTEM reaches the shell. Any
+// thread, once rexx_warm_up has run; the call blocks until the program ends.
 //
 // Name resolution: a name containing '/' is used as given; otherwise a file
 // of that name in the working directory is run by its absolute path; only

@@ -27,7 +27,9 @@ void install_table(std::shared_ptr<const ScriptTable> table) {
   g_table = std::move(table);
 }
 
-std::string field(std::string_view text) { return std::string(cut_utf8(text, kFieldBytes)); }
+std::string field(std::string_view text) {
+  return std::string(cut_utf8(text, kFieldBytes));
+}
 
 // One piece of the file: up to and including its LF, at most kPieceBytes,
 // never ending inside a UTF-8 sequence.

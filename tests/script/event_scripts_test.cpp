@@ -1,12 +1,13 @@
 // Event scripts over real REXX programs: the argument they get, how their
 // result becomes lines to execute, and which scripts a shown text runs.
+#include "script/event_scripts.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "rexx_fixture.h"
-#include "script/event_scripts.h"
 
 namespace {
 
@@ -24,7 +25,10 @@ TEST_F(EventScriptTest, ArgumentIsNameBlankTextWithCtcpMarkersBlanked) {
   const Case cases[] = {
       {"#os2", "bob says PING now", "<#os2 bob says PING now>"},
       {"", "general window text", "< general window text>"},
-      {"bob", "\x01" "ACTION waves\x01", "<bob  ACTION waves >"},
+      {"bob",
+       "\x01"
+       "ACTION waves\x01",
+       "<bob  ACTION waves >"},
       {"#c", "  leading and trailing  ", "<#c   leading and trailing  >"},
   };
   for (const Case& c : cases) {
@@ -76,12 +80,9 @@ TEST_F(EventScriptTest, StatusOfEachKindOfProgram) {
     Pieces expected;
   };
   const Case cases[] = {
-      {"return_zero.rexx", 0, {"0"}},
-      {"no_return.rexx", 0, {}},
-      {"empty.rexx", 0, {}},
-      {"syntax_error.rexx", -35, {}},
-      {"runtime_error.rexx", -42, {}},
-      {nullptr, kRexxProgramNotFound, {}},
+      {"return_zero.rexx", 0, {"0"}},  {"no_return.rexx", 0, {}},
+      {"empty.rexx", 0, {}},           {"syntax_error.rexx", -35, {}},
+      {"runtime_error.rexx", -42, {}}, {nullptr, kRexxProgramNotFound, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fixture ? c.fixture : "missing");

@@ -1,11 +1,12 @@
 // The language filter over real REXX programs: a result replaces the text,
 // nothing (or a failure) leaves it.
+#include "script/filter.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 
-#include "script/filter.h"
 #include "rexx_fixture.h"
 
 namespace {
@@ -23,7 +24,12 @@ TEST_F(FilterTest, ResultReplacesTextAndNothingLeavesIt) {
       {"bleep.rexx", "well darn it, darn", "well **** it, ****", 0},
       {"bleep.rexx", "nothing to change", "nothing to change", 0},
       // The filter sees the text itself: no name, no byte replaced.
-      {"show_arg.rexx", " \x01" "ACTION waves\x01 ", "< \x01" "ACTION waves\x01 >", 0},
+      {"show_arg.rexx",
+       " \x01"
+       "ACTION waves\x01 ",
+       "< \x01"
+       "ACTION waves\x01 >",
+       0},
       {"empty.rexx", "keep me", "keep me", 0},
       {"no_return.rexx", "keep me", "keep me", 0},
       {"return_zero.rexx", "anything", "0", 0},

@@ -42,7 +42,7 @@ TEST_F(RexxRunTest, OutcomeOfEachKindOfProgram) {
     std::optional<std::string> result;
   };
   const Case cases[] = {
-      {"empty.rexx", 0, 0, ""},              // present and empty
+      {"empty.rexx", 0, 0, ""},                // present and empty
       {"no_return.rexx", 0, 0, std::nullopt},  // no result at all
       {"return_zero.rexx", 0, 0, "0"},
       {"exit_code.rexx", 0, 7, "7"},
@@ -89,11 +89,11 @@ TEST_F(RexxRunTest, ProgramNamesAreFoundInTheWorkingDirectoryFirst) {
     std::optional<std::string> result;
   };
   const Case cases[] = {
-      {"filter.in", 0, "filter.in"},                    // working directory wins
-      {"sub/nested", 0, "nested"},                      // relative path as given
-      {dir_.path() + "/sub/nested", 0, "nested"},       // absolute path as given
-      {"searched", 0, "searched.rexx"},                 // interpreter's own search
-      {"nested", kRexxProgramNotFound, std::nullopt},   // only under sub/
+      {"filter.in", 0, "filter.in"},                   // working directory wins
+      {"sub/nested", 0, "nested"},                     // relative path as given
+      {dir_.path() + "/sub/nested", 0, "nested"},      // absolute path as given
+      {"searched", 0, "searched.rexx"},                // interpreter's own search
+      {"nested", kRexxProgramNotFound, std::nullopt},  // only under sub/
       {"a_directory", kRexxProgramNotFound, std::nullopt},
       {"no_such_program", kRexxProgramNotFound, std::nullopt},
       {"", kRexxProgramNotFound, std::nullopt},

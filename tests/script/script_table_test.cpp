@@ -17,7 +17,9 @@ struct Entry {
   bool operator==(const Entry&) const = default;
 };
 
-void PrintTo(const Entry& e, std::ostream* os) { *os << "{" << e.program << " | " << e.pattern << "}"; }
+void PrintTo(const Entry& e, std::ostream* os) {
+  *os << "{" << e.program << " | " << e.pattern << "}";
+}
 
 std::vector<Entry> table_entries() {
   std::vector<Entry> entries;
@@ -44,14 +46,13 @@ TEST(ScriptTableTest, LinesBecomeEntries) {
       {"comments, blank lines and indented lines are skipped",
        ":a comment\n\n\r\n indented PING\nhello.cmd PING\n:tail\n",
        {{"hello.cmd", "PING"}}},
-      {"file order kept",
-       "one A\ntwo B\nthree C\n",
-       {{"one", "A"}, {"two", "B"}, {"three", "C"}}},
+      {"file order kept", "one A\ntwo B\nthree C\n", {{"one", "A"}, {"two", "B"}, {"three", "C"}}},
       {"pattern is everything after the first blank",
        "greet hello there world \n",
        {{"greet", "hello there world "}}},
       {"a second blank starts the pattern", "prog  PING\n", {{"prog", " PING"}}},
-      {"CR LF line end is not part of the pattern", "prog PING\r\nnext PONG\r\n",
+      {"CR LF line end is not part of the pattern",
+       "prog PING\r\nnext PONG\r\n",
        {{"prog", "PING"}, {"next", "PONG"}}},
       {"last line without line end", "prog PING", {{"prog", "PING"}}},
       {"blank with nothing after: empty pattern", "prog \n", {{"prog", ""}}},
