@@ -4,11 +4,25 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "script/filter.h"
+
+// One line of quorvi.scr: the program to run and the text whose presence in
+// a shown text runs it (case-sensitive, anywhere; an empty pattern matches
+// every text). Both hold at most 49 bytes.
+struct ScriptEntry {
+  std::string program;
+  std::string pattern;
+};
+using ScriptTable = std::vector<ScriptEntry>;
+
+// The table as it stands, in file order. The table taken stays valid and
+// unchanged however often read_scr runs meanwhile. Any thread.
+std::shared_ptr<const ScriptTable> script_table();
 
 // (Re)loads the script table from quorvi.scr; a missing file gives an empty
 // table. Main thread; other threads may be matching meanwhile.
@@ -16,7 +30,7 @@ void read_scr();
 
 // The outcome of one event script: the interpreter's status and, when it
 // ran, its result split at '|' into the pieces to execute (empty pieces
-// dropped).
+// dropped). A piece never holds CR, LF or NUL: it is cut at the first one.
 struct ScriptResult {
   RexxStatus status;
   std::vector<std::string> pieces;
