@@ -40,7 +40,8 @@ enum : int {
   CMD_OP = 267,
   CMD_DEOP = 268,
   CMD_KICK = 269,
-  CMD_PRIVATE = 277,
+  CMD_BAN = 270,
+  CMD_PRIVATE = 277,  // "~Join" in the channel list window
   CMD_WHOIS = 278,
   CMD_PING = 283,
   CMD_VERSION = 284,
@@ -103,6 +104,9 @@ enum : int {
   kListWindowList = 617,
 };
 
+// The channel list and who-is-here windows (500, 616) share one layout:
+// the list fills the window.
+
 // The channel options dialog (600).
 enum : int {
   IDC_CHANOPT_BANS = 601,
@@ -111,6 +115,7 @@ enum : int {
   IDC_CHANOPT_UNBAN = 604,
   IDC_CHANOPT_LIMIT = 605,
   IDC_CHANOPT_CHANGE_OPTIONS = 608,
+  IDC_CHANOPT_BANS_LABEL = 609,
   IDC_CHANOPT_SECRET = 611,
   IDC_CHANOPT_INVITE_ONLY = 612,
   IDC_CHANOPT_TOPIC_BY_OPS = 613,

@@ -73,6 +73,65 @@ const std::map<int, DialogTemplate>& dialogs() {
             {ControlKind::Entry, 309, "", 64, 40, 130, 10, CS_VISIBLE | CS_TABSTOP},
             {ControlKind::Button, 1, "~OK", 80, 6, 40, 14, CS_VISIBLE | CS_DEFAULT | CS_TABSTOP},
         }};
+    t[DLG_CHANLIST] = {
+        DLG_CHANLIST,
+        "Channel List",
+        60,
+        60,
+        92,
+        127,
+        sizable,
+        {
+            {ControlKind::ListBox, kListWindowList, "", 0, 0, 92, 127, CS_VISIBLE | CS_HSCROLL},
+        }};
+    t[DLG_WHO] = {
+        DLG_WHO,
+        "Window List",
+        80,
+        80,
+        82,
+        84,
+        sizable,
+        {
+            {ControlKind::ListBox, kListWindowList, "", 0, 0, 82, 84, CS_VISIBLE | CS_HSCROLL},
+            {ControlKind::Button, CMD_OK, "", 0, 0, 1, 1, CS_DEFAULT},
+        }};
+    t[DLG_CHANOPT] = {
+        DLG_CHANOPT,
+        "Channel Options",
+        70,
+        70,
+        253,
+        142,
+        FCF_TITLEBAR | FCF_SYSMENU | FCF_DLGBORDER,
+        {
+            {ControlKind::CheckBox, IDC_CHANOPT_PRIVATE, "Private", 6, 126, 84, 10,
+             CS_VISIBLE | CS_TABSTOP},
+            {ControlKind::CheckBox, IDC_CHANOPT_SECRET, "Secret", 6, 114, 84, 10,
+             CS_VISIBLE | CS_TABSTOP},
+            {ControlKind::CheckBox, IDC_CHANOPT_INVITE_ONLY, "Invite only", 6, 102, 84, 10,
+             CS_VISIBLE | CS_TABSTOP},
+            {ControlKind::CheckBox, IDC_CHANOPT_TOPIC_BY_OPS, "Topic set by ops", 6, 90, 84, 10,
+             CS_VISIBLE | CS_TABSTOP},
+            {ControlKind::CheckBox, IDC_CHANOPT_NO_OUTSIDE, "No outside msgs", 6, 78, 84, 10,
+             CS_VISIBLE | CS_TABSTOP},
+            {ControlKind::CheckBox, IDC_CHANOPT_MODERATED, "Moderated", 6, 66, 84, 10,
+             CS_VISIBLE | CS_TABSTOP},
+            {ControlKind::CheckBox, IDC_CHANOPT_LIMITED, "User limit", 6, 54, 60, 10,
+             CS_VISIBLE | CS_TABSTOP},
+            {ControlKind::Entry, IDC_CHANOPT_LIMIT, "", 68, 54, 28, 10, CS_VISIBLE | CS_TABSTOP, 4},
+            {ControlKind::Button, IDC_CHANOPT_CHANGE_OPTIONS, "Change Options", 6, 34, 90, 14,
+             CS_VISIBLE | CS_TABSTOP},
+            {ControlKind::Static, IDC_CHANOPT_BANS_LABEL, "List of channel Bans", 106, 128, 141, 8},
+            {ControlKind::ListBox, IDC_CHANOPT_BANS, "", 106, 54, 141, 72,
+             CS_VISIBLE | CS_HSCROLL | CS_TABSTOP},
+            {ControlKind::Button, IDC_CHANOPT_UNBAN, "Unban entry", 146, 34, 62, 14,
+             CS_VISIBLE | CS_TABSTOP},
+            {ControlKind::Entry, IDC_CHANOPT_TOPIC, "", 6, 14, 184, 10, CS_VISIBLE | CS_TABSTOP,
+             100},
+            {ControlKind::Button, IDC_CHANOPT_CHANGE_TITLE, "Change Title", 194, 12, 53, 14,
+             CS_VISIBLE | CS_TABSTOP},
+        }};
     return t;
   }();
   return table;
@@ -130,6 +189,15 @@ const std::map<int, MenuTemplate>& menus() {
          item(CMD_WHO_IS_HERE, "Who is here"), item(CMD_WINDOW_LIST, "Windows"), separator(),
          item(CMD_COPY, "~Copy"), item(CMD_PASTE, "~Paste"), item(CMD_STOP_SCROLL, "S~top Scroll"),
          separator(), item(CMD_CLOSE_WINDOW, "~Quit")}};
+    t[MENU_CHANNEL_LIST_POPUP] = {
+        MENU_CHANNEL_LIST_POPUP,
+        {item(CMD_PRIVATE, "~Join"), item(CMD_WHO_IS_HERE, "~Who is here")}};
+    t[MENU_WHO_POPUP] = {
+        MENU_WHO_POPUP,
+        {item(CMD_PRIVATE, "~Private"), item(CMD_DCC_CHAT, "DCC ~Chat"),
+         item(CMD_DCC_SEND, "DCC ~Send"), item(CMD_WHOIS, "~Whois"), item(CMD_PING, "P~ing"),
+         item(CMD_VERSION, "~Version"), item(CMD_OP, "~Op"), item(CMD_DEOP, "~Deop"),
+         item(CMD_KICK, "~Kick"), item(CMD_BAN, "~Ban")}};
     return t;
   }();
   return table;
