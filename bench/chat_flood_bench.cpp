@@ -17,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -93,7 +94,7 @@ void set_up_program() {
   general->hwnd = chat;
   // A window of ordinary size: about 15 lines visible.
   set_window_pos(chat, 0, 40, 40, 640, 420, SWP_MOVE | SWP_SIZE | SWP_SHOW);
-  const int width = wrap_width_for(query_window_pos(chat).cx);
+  const int width = wrap_width_for(chat);
   general->wrap_width = width - width % 2;
   list = window_from_id(chat, kChatList);
   process_events(20);
@@ -102,9 +103,17 @@ void set_up_program() {
 // The list holds `items` lines and the cap is in force when it is full.
 void fill_list(int items) {
   send(list, LM_DELETEALL);
-  for (const std::string& line : chat_lines(items, 7)) send_text(list, LM_INSERTITEM, LIT_END, line);
-  send(list, LM_SETTOPINDEX, 500);
-  general->line_count = items > 200 ? 201 : items;
+  for (const std::string& line : chat_lines(items, 7))
+    send_text(list, LM_INSERTITEM, LIT_END, line);
+  send(list, LM_SETTOPINDEX, LIT_LAST);
+  // Each line already shown counts as one output: once the cap is in force
+  // every new line deletes one, so the list keeps its size.
+  forget_shown_outputs(general);
+  {
+    std::lock_guard<std::mutex> lock(general->shown_mutex);
+    general->shown_pieces.assign(items > 200 ? 201 : items, 1);
+    general->line_count = static_cast<int>(general->shown_pieces.size());
+  }
   process_events(10);
 }
 
@@ -132,9 +141,8 @@ void BM_PrintMsg(benchmark::State& state) {
     flood(lines);
     lines_shown += kBatch;
   }
-  state.counters["cpu_per_line"] =
-      benchmark::Counter(static_cast<double>(lines_shown),
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["cpu_per_line"] = benchmark::Counter(
+      static_cast<double>(lines_shown), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.counters["items"] = static_cast<double>(send(list, LM_QUERYITEMCOUNT));
 }
 BENCHMARK(BM_PrintMsg)
@@ -156,9 +164,8 @@ void BM_BareListWidget(benchmark::State& state) {
     bench_bare_list_insert(lines);
     lines_shown += kBatch;
   }
-  state.counters["cpu_per_line"] =
-      benchmark::Counter(static_cast<double>(lines_shown),
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["cpu_per_line"] = benchmark::Counter(
+      static_cast<double>(lines_shown), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_BareListWidget)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
 

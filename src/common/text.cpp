@@ -1,8 +1,8 @@
 #include "common/text.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
-#include <algorithm>
 #include <limits>
 
 std::string_view cut_utf8(std::string_view text, std::size_t max_bytes) {
@@ -14,7 +14,9 @@ std::string_view cut_utf8(std::string_view text, std::size_t max_bytes) {
   return text.substr(0, end);
 }
 
-static char lower_ascii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+static char lower_ascii(char c) {
+  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+}
 
 bool iequals_ascii(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -27,7 +29,9 @@ bool istarts_with_ascii(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && iequals_ascii(text.substr(0, prefix.size()), prefix);
 }
 
-std::string_view cut_field(std::string_view text) { return cut_utf8(text, kFieldMax); }
+std::string_view cut_field(std::string_view text) {
+  return cut_utf8(text, kFieldMax);
+}
 
 DigitRun leading_digits(std::string_view text) {
   DigitRun run;
@@ -53,13 +57,26 @@ long long leading_decimal(std::string_view text) {
   return negative ? -value : value;
 }
 
+// Bytes of the character at i as the screen shows it: a well-formed UTF-8
+// sequence is one character; any other byte (a stray continuation, an
+// overlong form, a surrogate, a cut-off sequence) is one character of its
+// own, as it is decoded as Latin-1.
 static std::size_t sequence_length(std::string_view text, std::size_t i) {
-  const auto lead = static_cast<unsigned char>(text[i]);
-  std::size_t want = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3
-                                   : (lead >> 3) == 0x1E ? 4 : 1;
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[i + k]); };
+  const unsigned char lead = byte(0);
+  const std::size_t want = lead < 0x80                    ? 1
+                           : lead >= 0xC2 && lead <= 0xDF ? 2
+                           : lead >= 0xE0 && lead <= 0xEF ? 3
+                           : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                          : 1;
   if (want == 1 || i + want > text.size()) return 1;
   for (std::size_t k = 1; k < want; ++k)
-    if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return 1;
+    if ((byte(k) & 0xC0) != 0x80) return 1;
+  const unsigned char second = byte(1);
+  if (lead == 0xE0 && second < 0xA0) return 1;  // overlong
+  if (lead == 0xED && second > 0x9F) return 1;  // surrogate
+  if (lead == 0xF0 && second < 0x90) return 1;  // overlong
+  if (lead == 0xF4 && second > 0x8F) return 1;  // beyond U+10FFFF
   return want;
 }
 

@@ -1,6 +1,7 @@
 #include "conversation/output.h"
 
 #include <thread>
+#include <vector>
 
 #include "common/text.h"
 #include "conversation/filters.h"
@@ -11,6 +12,9 @@
 #include "resources/ids.h"
 
 namespace {
+
+// Outputs a window keeps; the oldest beyond them is deleted whole.
+constexpr std::size_t kShownOutputs = 200;
 
 // ---- delivery -------------------------------------------------------------
 
@@ -56,34 +60,45 @@ void output(Delivery how, int no_scripts, nick_corr* rec, std::string text, bool
   const HWND list = window_from_id(rec->hwnd, kChatList);
   if (list == 0) return;
 
-  // The count counts outputs, not list items: a wrapped output still
-  // deletes only the oldest item.
-  if (rec->line_count.load() > 200) {
-    deliver_plain(how, list, LM_DELETEITEM, 0);
-  } else {
-    ++rec->line_count;
-  }
-
   // Widths below 3 leave no room for a piece (a window never made wide
   // enough to compute one); such text is shown unwrapped rather than lost.
   const int width = rec->wrap_width.load();
   const std::size_t piece_chars = width >= 3 ? static_cast<std::size_t>(width - 2) : 0;
+  std::vector<std::string_view> pieces;
   std::string_view rest(text);
-  auto insert_piece = [&](std::string_view piece) {
-    deliver(how, list, LM_INSERTITEM, LIT_END, std::string(piece));
-    if (rec->stop_scroll.load() != 1) deliver_plain(how, list, LM_SETTOPINDEX, 500);
-    if (how == Delivery::Post) sleep_ms(1);
-  };
   if (piece_chars > 0) {
     std::size_t remaining = utf8_length(rest);
     while (remaining >= piece_chars + 1) {
       const std::size_t bytes = utf8_offset(rest, piece_chars);
-      insert_piece(rest.substr(0, bytes));
+      pieces.push_back(rest.substr(0, bytes));
       rest.remove_prefix(bytes);
       remaining -= piece_chars;
     }
   }
-  insert_piece(rest);
+  pieces.push_back(rest);
+
+  // The cap deletes whole outputs: counting items instead would let
+  // wrapped lines grow the list without bound. The count is decided under
+  // the record's lock, but delivered outside it: a worker's send waits for
+  // the main thread, which may itself be showing text in this window.
+  int stale_items = 0;
+  {
+    std::lock_guard<std::mutex> lock(rec->shown_mutex);
+    if (rec->shown_pieces.size() > kShownOutputs) {
+      stale_items = rec->shown_pieces.front();
+      rec->shown_pieces.pop_front();
+    }
+    rec->shown_pieces.push_back(static_cast<int>(pieces.size()));
+    rec->line_count = static_cast<int>(rec->shown_pieces.size());
+  }
+  for (; stale_items > 0; --stale_items) deliver_plain(how, list, LM_DELETEITEM, 0);
+  const bool follow = rec->stop_scroll.load() != 1;
+  for (std::string_view piece : pieces) {
+    deliver(how, list, LM_INSERTITEM, LIT_END, std::string(piece));
+    if (follow) deliver_plain(how, list, LM_SETTOPINDEX, LIT_LAST);
+    // The pause gives the main thread its turn to show what a worker posts.
+    if (how == Delivery::Post) sleep_ms(1);
+  }
 }
 
 std::string skip_first_word(const std::string& text) {

@@ -49,8 +49,9 @@ struct Appearance {
   // Whole points and face name (empty: the default family).
   SharedValue<int> font_points{10};
   SharedText font_face;
-  // Average character width in pixels, the divisor of every wrap width.
-  SharedValue<int> avg_char_width{6};
+  // Average character width in pixels from the settings (AvgCharWidth),
+  // the divisor of every wrap width; 0: the list font's own.
+  SharedValue<int> avg_char_width{0};
   // Colour indices; 0 means none chosen.
   SharedValue<int> ulForeColor{0};
   SharedValue<int> ulBackColor{0};

@@ -14,7 +14,9 @@ namespace {
 // take it.
 std::mutex append_mutex;
 
-std::string_view stored_name(std::string_view name) { return cut_utf8(name, kNameMax); }
+std::string_view stored_name(std::string_view name) {
+  return cut_utf8(name, kNameMax);
+}
 
 template <typename Match>
 nick_corr* find_first(Match match) {
@@ -56,4 +58,11 @@ nick_corr* add_nick_corr(std::string_view name) {
   while (nick_corr* next = tail->next.load(std::memory_order_acquire)) tail = next;
   tail->next.store(rec, std::memory_order_release);
   return rec;
+}
+
+void forget_shown_outputs(nick_corr* rec) {
+  if (rec == nullptr) return;
+  std::lock_guard<std::mutex> lock(rec->shown_mutex);
+  rec->shown_pieces.clear();
+  rec->line_count = 0;
 }

@@ -39,9 +39,15 @@ constexpr HWND HWND_TOP = 3;  // z-order argument of set_window_pos
 constexpr MRESULT MRESULT_TRUE = 1;
 constexpr MRESULT MRESULT_FALSE = 0;
 
-inline MPARAM text_param(const char* text) { return reinterpret_cast<MPARAM>(text); }
-inline const char* param_text(MPARAM mp) { return reinterpret_cast<const char*>(mp); }
-inline int short1(MPARAM mp) { return static_cast<int>(static_cast<std::uint16_t>(mp & 0xFFFF)); }
+inline MPARAM text_param(const char* text) {
+  return reinterpret_cast<MPARAM>(text);
+}
+inline const char* param_text(MPARAM mp) {
+  return reinterpret_cast<const char*>(mp);
+}
+inline int short1(MPARAM mp) {
+  return static_cast<int>(static_cast<std::uint16_t>(mp & 0xFFFF));
+}
 inline int short2(MPARAM mp) {
   return static_cast<int>(static_cast<std::uint16_t>((mp >> 16) & 0xFFFF));
 }
@@ -96,13 +102,13 @@ enum : int { LN_SELECT = 1, LN_ENTER = 5 };
 enum : ULONG { KC_SHIFT = 0x08, KC_CTRL = 0x10, KC_ALT = 0x20, KC_KEYUP = 0x40 };
 enum : int {
   KEY_TAB = 0x09,
-  KEY_F3 = 0x2200,           // function key F3
-  KEY_F10 = 0x2900,          // F10: unless consumed, opens the menu bar
-  KEY_MENU = 0x2A00,         // the Menu key: unless consumed, as Shift+F10
-  KEY_CTRL_UP = 0x8DE0,      // Ctrl+Up
-  KEY_CTRL_DOWN = 0x91E0,    // Ctrl+Down
-  KEY_CTRL_INSERT = 0x92E0,  // Ctrl+Insert
-  KEY_SHIFT_INSERT = 0x52E0, // Shift+Insert
+  KEY_F3 = 0x2200,            // function key F3
+  KEY_F10 = 0x2900,           // F10: unless consumed, opens the menu bar
+  KEY_MENU = 0x2A00,          // the Menu key: unless consumed, as Shift+F10
+  KEY_CTRL_UP = 0x8DE0,       // Ctrl+Up
+  KEY_CTRL_DOWN = 0x91E0,     // Ctrl+Down
+  KEY_CTRL_INSERT = 0x92E0,   // Ctrl+Insert
+  KEY_SHIFT_INSERT = 0x52E0,  // Shift+Insert
   KEY_UP = 0x48E0,
   KEY_DOWN = 0x50E0,
   KEY_INSERT = 0x52E1,
@@ -121,16 +127,16 @@ enum : ULONG {
   LM_QUERYSELECTION = 0x0165,  // mp1 LIT_FIRST or an index to search after -> index or LIT_NONE
   LM_SETITEMTEXT = 0x0166,     // mp1 index, mp2 text
   LM_QUERYITEMTEXTLENGTH = 0x0167,
-  LM_SETITEMHANDLE = 0x0169,   // mp1 index, mp2 handle value
-  LM_QUERYITEMHANDLE = 0x016A, // mp1 index -> handle value
+  LM_SETITEMHANDLE = 0x0169,    // mp1 index, mp2 handle value
+  LM_QUERYITEMHANDLE = 0x016A,  // mp1 index -> handle value
   LM_QUERYTOPINDEX = 0x016C,
   LM_DELETEALL = 0x016E,
   // Entry fields (also the entry of a combination box).
   EM_SETTEXTLIMIT = 0x0143,  // mp1 limit in characters
   EM_SETREADONLY = 0x014A,   // mp1 TRUE/FALSE
   // Buttons and check boxes.
-  BM_SETCHECK = 0x0125,   // mp1 0 or 1
-  BM_QUERYCHECK = 0x0124, // -> 0 or 1
+  BM_SETCHECK = 0x0125,    // mp1 0 or 1
+  BM_QUERYCHECK = 0x0124,  // -> 0 or 1
 };
 
 enum : int {
@@ -179,8 +185,7 @@ HWND create_object_window(WindowProc proc, std::string_view title = {});
 // Builds a modeless dialog from a template, owned by `owner` (may be 0),
 // delivers WM_INITDLG (mp2 = create_param) and shows it. Returns its handle,
 // or 0 when the template cannot be built.
-HWND load_dialog(HWND owner, WindowProc proc, const DialogTemplate& tmpl,
-                 MPARAM create_param = 0);
+HWND load_dialog(HWND owner, WindowProc proc, const DialogTemplate& tmpl, MPARAM create_param = 0);
 // Runs a dialog modally: builds it, delivers WM_INITDLG, and handles
 // messages until dismiss_dialog is called on it. Returns the dismiss result.
 MRESULT dialog_box(HWND owner, WindowProc proc, const DialogTemplate& tmpl,
@@ -243,6 +248,8 @@ int query_sys_value(int which);
 // The frame's menu bar, built from a menu template (commands arrive as
 // WM_COMMAND with CMDSRC_MENU).
 void set_menu_bar(HWND dlg, const MenuTemplate& menu);
+// Height in pixels of the menu bar across the top of a dialog; 0 without one.
+int query_menu_bar_height(HWND dlg);
 // Shows a popup menu at (x, y) in window coordinates (lower-left origin);
 // items listed in `checked` show a check mark. The chosen item is posted to
 // `owner` as WM_COMMAND. Returns at once under the test hook.
@@ -405,7 +412,7 @@ void psock_errno(const char* prefix);
 using SOCKET = int;
 // Resolves a host name to an IPv4 address in host byte order.
 bool resolve_host(const std::string& host, std::uint32_t* addr);
-SOCKET sock_create();  // > 0, or -1
+SOCKET sock_create();                                                // > 0, or -1
 int sock_connect(SOCKET s, std::uint32_t addr, std::uint16_t port);  // 0 or -1
 int sock_bind(SOCKET s, std::uint32_t addr, std::uint16_t port);     // 0 or -1
 int sock_listen(SOCKET s, int backlog);                              // 0 or -1

@@ -448,6 +448,12 @@ void fill_menu(QMenu* menu, const std::vector<MenuItem>& items, const std::vecto
 
 }  // namespace
 
+int query_menu_bar_height(HWND dlg) {
+  RecPtr rec = find_window(dlg);
+  if (!rec || !rec->menu_bar) return 0;
+  return rec->menu_bar->sizeHint().height();
+}
+
 void set_menu_bar(HWND dlg, const MenuTemplate& menu) {
   RecPtr rec = dialog_rec(dlg);
   if (!rec || !rec->widget) return;

@@ -70,8 +70,10 @@ void read_font() {
       }
     }
   }
-  read_int("AvgCharWidth", avg_char_width, 6);
-  if (avg_char_width <= 0) avg_char_width = 6;
+  // Without the key (or with nonsense in it) the list font's own metric
+  // divides the wrap width.
+  read_int("AvgCharWidth", avg_char_width, 0);
+  if (avg_char_width < 0) avg_char_width = 0;
 }
 
 }  // namespace
@@ -120,8 +122,10 @@ void init_general(HWND main_window) {
   head->hwnd = chat;
   head->stop_scroll = 0;
 
-  const int cx = positioned ? stored.cx : query_window_pos(chat).cx;
-  const int width = wrap_width_for(cx);
+  // Lays the list out under the action bar that has just been added.
+  const Swp placed = query_window_pos(chat);
+  send(chat, WM_SIZE, placed.cx, placed.cy);
+  const int width = wrap_width_for(chat);
   if (width >= 0) head->wrap_width = width;
 
   add_to_tasklist(chat, "Quorvi");

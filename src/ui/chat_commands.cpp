@@ -101,7 +101,7 @@ void connect_by_hand() {
   nick_corr* head = nick_corr_head.load();
   if (head != nullptr) {
     send_item(head->hwnd, kChatList, LM_DELETEALL);
-    head->line_count = 0;
+    forget_shown_outputs(head);
   }
   if (read_thread_id != 0) {
     print_msg(0, head,

@@ -37,17 +37,20 @@ void send_typed_line(HWND hwnd) {
   write_to_server(find_hwnd_corr(hwnd), std::move(line));
 }
 
+// The list runs from above the input line to right under the action bar
+// (general window) or the window's top edge: the desktop draws the title
+// bar outside the window.
 void layout(HWND hwnd, int cx, int cy) {
   const int bx = query_sys_value(SV_CXSIZEBORDER);
   const int by = query_sys_value(SV_CYSIZEBORDER);
-  // The general window carries the action bar above its list.
-  const int top = is_general(hwnd) ? 74 : 57;
-  set_window_pos(window_from_id(hwnd, kChatList), 0, bx + 5, by + 35, cx - 2 * bx - 14,
-                 cy - top - 2 * by, SWP_MOVE | SWP_SIZE);
+  const int list_bottom = by + 35;
+  const int list_top = cy - by - query_menu_bar_height(hwnd);
+  set_window_pos(window_from_id(hwnd, kChatList), 0, bx + 5, list_bottom, cx - 2 * bx - 14,
+                 list_top - list_bottom, SWP_MOVE | SWP_SIZE);
   set_window_pos(window_from_id(hwnd, kChatEntry), 0, bx + 5, by + 8, cx - 2 * bx - 22, 17,
                  SWP_MOVE | SWP_SIZE);
   nick_corr* rec = find_hwnd_corr(hwnd);
-  const int width = wrap_width_for(cx);
+  const int width = wrap_width_for(hwnd);
   if (rec != nullptr && width >= 0) rec->wrap_width = width;
 }
 

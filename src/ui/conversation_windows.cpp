@@ -13,21 +13,22 @@
 namespace {
 
 // A stored window position "x y cx cy", applied when the key is present.
-bool apply_stored_position(HWND hwnd, const char* key, int* width) {
+void apply_stored_position(HWND hwnd, const char* key) {
   Swp stored;
-  if (!read_window_position(key, stored)) return false;
+  if (!read_window_position(key, stored)) return;
   set_window_pos(hwnd, HWND_TOP, stored.x, stored.y, stored.cx, stored.cy,
                  SWP_ACTIVATE | SWP_SHOW | SWP_MOVE | SWP_SIZE);
-  *width = stored.cx;
-  return true;
 }
 
 }  // namespace
 
-int wrap_width_for(int cx) {
-  if (cx <= 70) return -1;
-  const int char_width = avg_char_width.load() > 0 ? avg_char_width.load() : 6;
-  return (cx - 20 - 2 * query_sys_value(SV_CXSIZEBORDER)) / char_width;
+int wrap_width_for(HWND hwnd) {
+  if (query_window_pos(hwnd).cx <= 70) return -1;
+  const HWND list = window_from_id(hwnd, kChatList);
+  // A width stored in the settings is taken as it is; without one, the font
+  // the list really uses decides.
+  const int stored = avg_char_width.load();
+  return stored > 0 ? query_list_text_width(list) / stored : query_list_text_chars(list);
 }
 
 int create_chat_win(std::string_view name) {
@@ -42,20 +43,17 @@ int create_chat_win(std::string_view name) {
 
   const HWND hwnd = load_dialog(hwndFrame, MainChatProc, dialog_template(DLG_CHAT));
   rec->hwnd = hwnd;
-  rec->line_count = 0;
+  forget_shown_outputs(rec);
 
-  int cx = 0;
-  std::string title;
   const bool channel = is_channel_name(rec->name);
-  if (!apply_stored_position(hwnd, channel ? "channel_window" : "private_window", &cx))
-    cx = query_window_pos(hwnd).cx;
-  title = channel ? rec->name : strfmt("%s - Private Chat", rec->name.c_str());
+  apply_stored_position(hwnd, channel ? "channel_window" : "private_window");
+  std::string title = channel ? rec->name : strfmt("%s - Private Chat", rec->name.c_str());
   filter_incoming(title);
   set_window_text(hwnd, title);
   send_item(hwnd, kChatEntry, EM_SETTEXTLIMIT, 250);
 
   // At creation the width is rounded down to an even number of characters.
-  const int width = wrap_width_for(cx);
+  const int width = wrap_width_for(hwnd);
   if (width >= 0) rec->wrap_width = width - (width % 2);
   rec->stop_scroll = 0;
   return 1;
@@ -70,7 +68,7 @@ nick_corr* win_dismissed(HWND hwnd) {
   if (HWND who = rec->who_hwnd.exchange(0)) destroy_window(who);
   if (HWND opt = rec->chanopt_hwnd.exchange(0)) destroy_window(opt);
   rec->hwnd = 0;
-  rec->line_count = 0;
+  forget_shown_outputs(rec);
   if (SOCKET dcc = rec->dcc_sock.exchange(0)) sock_close(dcc);
   return rec;
 }

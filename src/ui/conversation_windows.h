@@ -14,6 +14,8 @@ int create_chat_win(std::string_view name);
 nick_corr* win_dismissed(HWND hwnd);
 void cascade_win();
 
-// Characters per list line for a window `cx` pixels wide; -1 when cx is 70
-// or less (the wrap width then keeps its value).
-int wrap_width_for(int cx);
+// Characters per list line of a conversation window as its list is now
+// placed: the list's text area divided by the average character width
+// (AvgCharWidth when set, else the list font's own). -1 when the window is
+// 70 pixels wide or less (the wrap width then keeps its value).
+int wrap_width_for(HWND hwnd);

@@ -1,3 +1,5 @@
+#include "conversation/output.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -7,7 +9,6 @@
 #include "conversation/history.h"
 #include "conversation/log.h"
 #include "conversation/msg_ring.h"
-#include "conversation/output.h"
 #include "conversation/registry.h"
 #include "resources/ids.h"
 #include "support/ui_fixture.h"
@@ -23,14 +24,33 @@ struct StripCase {
 
 TEST(StripMirc, RemovesColourCodesAndControlBytes) {
   const StripCase cases[] = {
-      {"colour with one digit", "\x03" "4Hello", "Hello"},
-      {"colour with fg,bg then reset", "\x03" "04,12Hi\x03 there", "Hi there"},
-      {"colour code at the end", "text\x03" "4,5", "text"},
-      {"long digit run", "\x03" "123456,789,x", "x"},
+      {"colour with one digit",
+       "\x03"
+       "4Hello",
+       "Hello"},
+      {"colour with fg,bg then reset",
+       "\x03"
+       "04,12Hi\x03 there",
+       "Hi there"},
+      {"colour code at the end",
+       "text\x03"
+       "4,5",
+       "text"},
+      {"long digit run",
+       "\x03"
+       "123456,789,x",
+       "x"},
       {"tab disappears", "a\tb", "ab"},
       {"CR and LF become blanks", "a\rb\nc", "a b c"},
-      {"0x1F stays", "a\x1f" "b", "a\x1f" "b"},
-      {"bold, reverse, reset dropped", "\x02" "b\x16r\x0fo", "bro"},
+      {"0x1F stays",
+       "a\x1f"
+       "b",
+       "a\x1f"
+       "b"},
+      {"bold, reverse, reset dropped",
+       "\x02"
+       "b\x16r\x0fo",
+       "bro"},
       {"high bytes stay", "caf\xc3\xa9 \xe9", "caf\xc3\xa9 \xe9"},
       {"NUL dropped", std::string("a\0b", 3), "ab"},
       {"empty", "", ""},
@@ -68,7 +88,7 @@ TEST(CommandHistory, BrowsesTheLast41Commands) {
   for (int i = 1; i <= 42; ++i) save_cmd("cmd" + std::to_string(i));
   std::string oldest;
   for (int i = 0; i < 41; ++i) oldest = history_back();
-  EXPECT_EQ(oldest, "cmd2");  // cmd1 has been overwritten
+  EXPECT_EQ(oldest, "cmd2");           // cmd1 has been overwritten
   EXPECT_EQ(history_back(), "cmd42");  // the walk wraps around the ring
 }
 
@@ -122,7 +142,7 @@ TEST_F(OutputTest, TextsOfEveryLength) {
   general->wrap_width = 100;
   for (std::size_t length : {0u, 1u, 2u, 5000u}) {
     send_item(general->hwnd, kChatList, LM_DELETEALL);
-    general->line_count = 0;
+    forget_shown_outputs(general);
     print_user_msg(1, general, std::string(length, 'y'));
     const auto lines = shown_general();
     std::size_t total = 0;
@@ -178,6 +198,60 @@ TEST_F(OutputTest, LineCapDeletesTheOldestFromThe202ndOutput) {
   EXPECT_EQ(lines.back(), "line 202");
 }
 
+// Wrapped outputs leave whole: the list never holds more than the last 201
+// outputs' pieces, however many pieces each took, and it still shows the
+// newest one.
+TEST_F(OutputTest, LineCapDeletesWholeOutputsAndFollowsTheNewest) {
+  general->wrap_width = 12;  // pieces of 10 characters
+  const HWND list = window_from_id(general->hwnd, kChatList);
+  for (std::size_t pieces : {1u, 2u, 5u}) {
+    send_item(general->hwnd, kChatList, LM_DELETEALL);
+    forget_shown_outputs(general);
+    for (int i = 0; i < 450; ++i) {
+      // An output of exactly `pieces` pieces: "NNN" + filler to the length.
+      std::string text = std::to_string(1000 + i);
+      text.resize(pieces * 10, '.');
+      print_user_msg(1, general, text);
+      const auto count = static_cast<std::size_t>(send(list, LM_QUERYITEMCOUNT));
+      ASSERT_LE(count, 201 * pieces) << pieces << " pieces, output " << i;
+    }
+    const auto lines = shown_general();
+    ASSERT_EQ(lines.size(), 201 * pieces) << pieces;
+    EXPECT_EQ(lines.front().substr(0, 4), "1249") << pieces;
+    EXPECT_EQ(lines[lines.size() - pieces].substr(0, 4), "1449") << pieces;
+    // The newest piece is on screen.
+    const int top = static_cast<int>(send(list, LM_QUERYTOPINDEX));
+    EXPECT_GT(top, 0) << pieces;
+    EXPECT_LE(top, static_cast<int>(lines.size()) - 1) << pieces;
+    EXPECT_GE(top + 8, static_cast<int>(lines.size())) << pieces;
+  }
+}
+
+// For the default font and for a chosen one, a wrapped line never runs
+// past the list's text area, so no horizontal scroll bar appears.
+TEST_F(OutputTest, WrappedPiecesFitTheList) {
+  const HWND list = window_from_id(general->hwnd, kChatList);
+  const std::string text =
+      "The quick brown fox jumps over the lazy dog; pack my box with five dozen liquor jugs. "
+      "How vexingly quick daft zebras jump! Sphinx of black quartz, judge my vow. ";
+  for (const char* font : {"", "14.DejaVu Serif"}) {
+    if (*font != 0) set_control_font(list, font);
+    set_window_pos(general->hwnd, HWND_TOP, 0, 0, 520, 300, SWP_SIZE);
+    set_window_pos(general->hwnd, HWND_TOP, 0, 0, 500, 300, SWP_SIZE);
+    process_events(0);
+    const int width = wrap_width_for(general->hwnd);
+    ASSERT_GT(width, 10) << font;
+    general->wrap_width = width;
+    send(list, LM_DELETEALL);
+    forget_shown_outputs(general);
+    print_user_msg(1, general, text + text + text);
+    const auto lines = shown_general();
+    ASSERT_GT(lines.size(), 2u) << font;
+    for (const auto& line : lines)
+      EXPECT_LE(query_text_width(list, line), query_list_text_width(list)) << font << ": " << line;
+  }
+}
+
 TEST_F(OutputTest, StopScrollKeepsTheListWhereItIs) {
   const HWND list = window_from_id(general->hwnd, kChatList);
   for (int i = 0; i < 100; ++i) print_user_msg(1, general, "line " + std::to_string(i));
@@ -225,8 +299,8 @@ TEST_F(OutputTest, RoutingHelpersFallBackToTheChannelWindow) {
   print_chanopt(chan, "#os2 +tn \n");
   print_chanban(chan, "#os2 *!*@bad.example\n");
   ASSERT_TRUE(wait_lines(chan, 3));
-  EXPECT_EQ(shown(chan), (std::vector<std::string>{"alice H  ~a@host 0 Alice", "+tn ",
-                                                   "*!*@bad.example"}));
+  EXPECT_EQ(shown(chan),
+            (std::vector<std::string>{"alice H  ~a@host 0 Alice", "+tn ", "*!*@bad.example"}));
 }
 
 }  // namespace

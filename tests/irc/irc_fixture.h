@@ -71,7 +71,7 @@ class IrcTest : public ConversationTest {
     process_events(0);
     for (nick_corr* rec = nick_corr_head.load(); rec != nullptr; rec = rec->next.load()) {
       if (rec->hwnd != 0) send_item(rec->hwnd, kChatList, LM_DELETEALL);
-      rec->line_count = 0;
+      forget_shown_outputs(rec);
     }
   }
 

@@ -7,6 +7,7 @@
 #include "conversation/registry.h"
 #include "irc/connection.h"
 #include "irc/ident.h"
+#include "resources/ids.h"
 #include "script/filter.h"
 #include "settings/settings_file.h"
 #include "support/program_reset.h"
@@ -54,12 +55,13 @@ TEST_F(StartupTest, WithoutASettingsFileEverythingHasItsDefault) {
   EXPECT_EQ(query_window_text(head->hwnd), "Quorvi General window");
   EXPECT_EQ(font_points.load(), 10);
   EXPECT_EQ(font_face.get(), "");
-  EXPECT_EQ(avg_char_width.load(), 6);
+  EXPECT_EQ(avg_char_width.load(), 0);  // the font's own
   EXPECT_EQ(interval.load(), 400);
   EXPECT_EQ(discservmsg.get(), " ");
   EXPECT_EQ(dccdefaultpath.get(), "");
-  const int cx = query_window_pos(head->hwnd).cx;
-  EXPECT_EQ(head->wrap_width.load(), (cx - 20 - 2 * query_sys_value(SV_CXSIZEBORDER)) / 6);
+  // Without AvgCharWidth the list font's own width divides the text area.
+  EXPECT_EQ(head->wrap_width.load(), query_list_text_chars(window_from_id(head->hwnd, kChatList)));
+  EXPECT_GT(head->wrap_width.load(), 20);
   EXPECT_EQ(auto_connect.load(), 0);
   EXPECT_EQ(filter.load(), 0);
   EXPECT_EQ(read_thread_id.load(), 0);
@@ -90,7 +92,8 @@ TEST_F(StartupTest, SwitchesAcceptAnyCaseButAutoConnectOnlyExactYes) {
   EXPECT_EQ(pos.y, 25);
   EXPECT_EQ(pos.cx, 500);
   // No rounding to an even number for the general window.
-  EXPECT_EQ(nick_corr_head.load()->wrap_width.load(), (500 - 20 - 8) / 8);
+  const HWND list = window_from_id(hwndChatDlg, kChatList);
+  EXPECT_EQ(nick_corr_head.load()->wrap_width.load(), query_list_text_width(list) / 8);
 }
 
 // What the Setup dialog writes is what start-up reads: a leading zero is no

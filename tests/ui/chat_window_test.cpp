@@ -27,24 +27,32 @@ TEST_F(ChatWindowTest, ResizingRecomputesTheWrapWidth) {
   avg_char_width = 6;
   set_window_pos(chan->hwnd, HWND_TOP, 0, 0, 600, 300, SWP_SIZE);
   process_events(0);
-  EXPECT_EQ(chan->wrap_width.load(), (600 - 8 - 20) / 6);  // 95
+  const int text_width = query_list_text_width(window_from_id(chan->hwnd, kChatList));
+  EXPECT_GT(text_width, 500);
+  EXPECT_EQ(chan->wrap_width.load(), text_width / 6);
   set_window_pos(chan->hwnd, HWND_TOP, 0, 0, 70, 300, SWP_SIZE);
   process_events(0);
-  EXPECT_EQ(chan->wrap_width.load(), 95);
+  EXPECT_EQ(chan->wrap_width.load(), text_width / 6);
 }
 
 TEST_F(ChatWindowTest, TheGeneralWindowsListLeavesRoomForTheActionBar) {
   nick_corr* chan = open("#os2");
+  set_menu_bar(general->hwnd, menu_template(MENU_GENERAL));
   for (HWND hwnd : {chan->hwnd.load(), general->hwnd.load()})
     set_window_pos(hwnd, HWND_TOP, 0, 0, 500, 300, SWP_SIZE);
   process_events(0);
   const Swp chan_list = query_window_pos(window_from_id(chan->hwnd, kChatList));
   const Swp general_list = query_window_pos(window_from_id(general->hwnd, kChatList));
-  EXPECT_EQ(chan_list.cy - general_list.cy, 17);
+  // No band above either list: the general window's starts right under
+  // its action bar, a conversation window's at its top edge.
+  const int bar = query_menu_bar_height(general->hwnd);
+  EXPECT_GT(bar, 10);
+  EXPECT_EQ(chan_list.cy - general_list.cy, bar);
   EXPECT_EQ(chan_list.x, 4 + 5);
   EXPECT_EQ(chan_list.y, 4 + 35);
   EXPECT_EQ(chan_list.cx, 500 - 8 - 14);
-  EXPECT_EQ(chan_list.cy, 300 - 57 - 8);
+  EXPECT_EQ(chan_list.y + chan_list.cy, 300 - 4);
+  EXPECT_EQ(general_list.y + general_list.cy, 300 - 4 - bar);
   const Swp chan_entry = query_window_pos(window_from_id(chan->hwnd, kChatEntry));
   EXPECT_EQ(chan_entry.y, 4 + 8);
   EXPECT_EQ(chan_entry.cx, 500 - 8 - 22);
@@ -173,8 +181,7 @@ TEST_F(ChatWindowTest, CtrlTabAndCtrlXStepThroughTheOpenWindows) {
   nick_corr* chan = open("#os2");
   add_nick_corr("closed");
   nick_corr* bob = open("bob");
-  const std::pair<nick_corr*, nick_corr*> steps[] = {
-      {general, chan}, {chan, bob}, {bob, general}};
+  const std::pair<nick_corr*, nick_corr*> steps[] = {{general, chan}, {chan, bob}, {bob, general}};
   for (const auto& [from, to] : steps) {
     for (int key : {static_cast<int>(KEY_TAB), static_cast<int>('x')}) {
       simulate_key(from->hwnd, KC_CTRL, key);
@@ -184,6 +191,31 @@ TEST_F(ChatWindowTest, CtrlTabAndCtrlXStepThroughTheOpenWindows) {
       process_events_until([&] { return query_focus_dialog() == from->hwnd; }, 2000);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A conversation window's commands live in its popup menu: the desktop's
+// menu keys reach it as a right click does, and F10 opens the action bar.
+TEST_F(ChatWindowTest, MenuKeysOpenThePopupAndTheActionBar) {
+  nick_corr* chan = open("#os2");
+  nick_corr* bob = open("bob");
+  std::vector<int> popups;
+  set_popup_hook([&](int menu_id, const std::vector<int>&) {
+    popups.push_back(menu_id);
+    return 0;
+  });
+  simulate_key(chan->hwnd, KC_SHIFT, KEY_F10);
+  simulate_key(bob->hwnd, 0, KEY_MENU);
+  process_events(0);
+  EXPECT_EQ(popups, (std::vector<int>{MENU_CHANNEL_POPUP, MENU_PRIVATE_POPUP}));
+
+  set_menu_bar(general->hwnd, menu_template(MENU_GENERAL));
+  simulate_key(general->hwnd, 0, KEY_F10);
+  process_events(0);
+  EXPECT_TRUE(menu_bar_open(general->hwnd));
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
+#include "conversation/registry.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "conversation/output.h"
 #include "conversation/program_state.h"
-#include "conversation/registry.h"
 #include "irc/connection.h"
+#include "resources/ids.h"
 #include "support/ui_fixture.h"
 #include "ui/conversation_windows.h"
 
@@ -80,7 +82,8 @@ TEST_F(RegistryTest, StoredPositionsAndTheWrapWidth) {
     int width;
     int expected;  // -1: unchanged
   };
-  const Case cases[] = {{346, 52}, {340, 52}, {70, -1}};
+  // Rounded down to an even count at creation.
+  const Case cases[] = {{346, 0}, {340, 0}, {70, -1}};
   avg_char_width = 6;
   int n = 0;
   for (const auto& c : cases) {
@@ -92,7 +95,8 @@ TEST_F(RegistryTest, StoredPositionsAndTheWrapWidth) {
     const Swp pos = query_window_pos(rec->hwnd);
     EXPECT_EQ(pos.x, 10);
     EXPECT_EQ(pos.y, 20);
-    EXPECT_EQ(rec->wrap_width.load(), c.expected < 0 ? 77 : c.expected) << c.width;
+    const int chars = query_list_text_width(window_from_id(rec->hwnd, kChatList)) / 6;
+    EXPECT_EQ(rec->wrap_width.load(), c.expected < 0 ? 77 : chars - chars % 2) << c.width;
   }
 }
 
