@@ -92,10 +92,12 @@ void output(Delivery how, int no_scripts, nick_corr* rec, std::string text, bool
     rec->line_count = static_cast<int>(rec->shown_pieces.size());
   }
   for (; stale_items > 0; --stale_items) deliver_plain(how, list, LM_DELETEITEM, 0);
-  const bool follow = rec->stop_scroll.load() != 1;
-  for (std::string_view piece : pieces) {
-    deliver(how, list, LM_INSERTITEM, LIT_END, std::string(piece));
-    if (follow) deliver_plain(how, list, LM_SETTOPINDEX, LIT_LAST);
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    deliver(how, list, LM_INSERTITEM, LIT_END, std::string(pieces[i]));
+    // Following the newest item once an output is in is enough: the list
+    // draws at most once a frame anyway.
+    if (i + 1 == pieces.size() && rec->stop_scroll.load() != 1)
+      deliver_plain(how, list, LM_SETTOPINDEX, LIT_LAST);
     // The pause gives the main thread its turn to show what a worker posts.
     if (how == Delivery::Post) sleep_ms(1);
   }

@@ -9,13 +9,17 @@
 #include "conversation/program_state.h"
 #include "conversation/registry.h"
 #include "irc/connection.h"
+#include "irc/dispatch.h"
 #include "irc/interpreter.h"
 #include "resources/ids.h"
 #include "resources/resources.h"
 #include "settings/settings_file.h"
+#include "ui/channel_options.h"
 #include "ui/connect_dialog.h"
 #include "ui/conversation_windows.h"
 #include "ui/entry_dialog.h"
+#include "ui/list_window.h"
+#include "ui/nicklist.h"
 #include "ui/speaker.h"
 
 namespace {
@@ -156,6 +160,28 @@ void come_back(HWND) {
   write_to_server(nick_corr_head.load(), "/AWAY");
 }
 
+void list_channels_by_search(HWND) {
+  const bool ok = ask_entry("Enter channel search string");
+  // The search text is taken even when the prompt was cancelled.
+  ChanSearch.set(szNick);
+  if (!ok) return;
+  open_channel_list();
+  write_to_server(nullptr, "/LIST");
+}
+
+void preferred_channels(HWND) {
+  open_channel_list();
+  list_preferred_channels();
+}
+
+void who_is_here(HWND hwnd) {
+  open_who_window(find_hwnd_corr(hwnd));
+}
+
+void channel_options(HWND hwnd) {
+  open_channel_options(find_hwnd_corr(hwnd));
+}
+
 // The protocol replay arrives with the scripting work.
 void replay(HWND) {}
 
@@ -173,6 +199,10 @@ constexpr WindowCommand kWindowCommands[] = {
     {CMD_CASCADE, [](HWND) { cascade_win(); }},
     {CMD_LOGGING, [](HWND) { step_logging(); }},
     {CMD_REPLAY, replay},
+    {CMD_LIST_CHANNELS, list_channels_by_search},
+    {CMD_PREFERRED_CHANNELS, preferred_channels},
+    {CMD_WHO_IS_HERE, who_is_here},
+    {CMD_CHANNEL_OPTIONS, channel_options},
 };
 
 }  // namespace

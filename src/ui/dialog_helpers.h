@@ -4,7 +4,6 @@
 #include <string>
 
 #include "conversation/display_message.h"
-
 #include "platform/platform.h"
 
 // Leaves only the window-menu entries that apply to the dialog.

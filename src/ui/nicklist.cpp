@@ -1,5 +1,67 @@
 #include "ui/nicklist.h"
 
-// The who-is-here windows arrive with the channel list work; until then
-// there is no list to update.
-void delete_add_nick(nick_corr*, int, std::string_view) {}
+#include <string>
+
+#include "common/text.h"
+#include "conversation/messages.h"
+#include "conversation/registry.h"
+#include "irc/interpreter.h"
+#include "resources/ids.h"
+#include "settings/settings_file.h"
+#include "ui/entry_dialog.h"
+
+namespace {
+
+void apply_change(HWND who, int code, std::string_view nick, std::string_view renamed) {
+  const HWND list = window_from_id(who, kListWindowList);
+  if (list == 0) return;
+  // The first line that begins with the nick, letter case ignored.
+  const int match = list_search_prefix(list, nick, 0);
+  if (match == LIT_ERROR) return;
+  const bool found = match != LIT_NONE;
+  switch (code) {
+    case NICK_ADD:
+      if (!found) send_text(list, LM_INSERTITEM, 0, std::string(nick));
+      break;
+    case NICK_CHANGE:
+      if (found && !renamed.empty()) {
+        send(list, LM_DELETEITEM, match);
+        send_text(list, LM_INSERTITEM, match, std::string(renamed));
+      }
+      break;
+    case NICK_DELETE:
+      if (found) send(list, LM_DELETEITEM, match);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+void delete_add_nick(nick_corr* rec, int code, std::string_view text) {
+  std::size_t pos = 0;
+  const std::string_view nick = next_word(text, pos);
+  const std::string_view renamed = next_word(text, pos);
+  // An empty nick is a prefix of every line.
+  if (nick.empty()) return;
+  if (rec != nullptr) {
+    if (const HWND who = rec->who_hwnd.load()) apply_change(who, code, nick, renamed);
+    return;
+  }
+  for (nick_corr* r = nick_corr_head.load(); r != nullptr; r = r->next.load()) {
+    if (const HWND who = r->who_hwnd.load()) apply_change(who, code, nick, renamed);
+  }
+}
+
+void list_preferred_channels() {
+  if (read_ini("preferred_channels", itext) != 1) return;
+  const std::string channels = itext;
+  std::size_t pos = 0;
+  for (std::string_view word = next_word(channels, pos); !word.empty();
+       word = next_word(channels, pos)) {
+    // A word too short to be a channel ends the whole listing.
+    if (word.size() < 3) return;
+    write_to_server(nullptr, "/LIST " + std::string(word));
+  }
+}
