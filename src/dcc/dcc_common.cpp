@@ -60,3 +60,9 @@ int dcc_threads_running() { return running_threads.load(); }
 bool wait_dcc_threads(int timeout_ms) {
   return process_events_until([] { return running_threads.load() == 0; }, timeout_ms);
 }
+
+FileHandle open_transfer_file(const std::string& path, const char* mode) {
+  FileHandle file(std::fopen(path.c_str(), mode));
+  if (file) std::setvbuf(file.get(), nullptr, _IOFBF, 64 * 1024);
+  return file;
+}

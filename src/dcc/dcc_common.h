@@ -45,3 +45,7 @@ struct FileCloser {
   }
 };
 using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+// Opens a transfer's file with a buffer of many blocks, so the disk sees
+// few large reads or writes instead of one per block.
+FileHandle open_transfer_file(const std::string& path, const char* mode);

@@ -29,7 +29,7 @@ void dcc_recv_thread(DccOffer offer, HWND stat) {
 
   // Truncating at the open: a file written over keeps exactly what
   // arrived, never a tail of its old content.
-  FileHandle file(std::fopen(offer.file.c_str(), "wb"));
+  FileHandle file = open_transfer_file(offer.file, "wb");
   if (!file) {
     post_item(stat, kStatState, "File Open Error");
     return;

@@ -90,7 +90,7 @@ void dcc_send_thread(DccSendJob job) {
   // peer's delayed acknowledgement, about 40 ms a block.
   sock_set_nodelay(data.get());
 
-  FileHandle file(std::fopen(job.path.c_str(), "rb"));
+  FileHandle file = open_transfer_file(job.path, "rb");
   if (!file) {
     post_item(stat, kStatState, "Open Error");
     print_outcome(job, name, "failed file open error");
