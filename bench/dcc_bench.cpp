@@ -5,6 +5,7 @@
 // acknowledgements, in memory. Both report bytes per second; the ratio of
 // the two is the figure that matters.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -13,7 +14,6 @@
 #include <mutex>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "common/text.h"
@@ -51,7 +51,8 @@ bool socket_pair(SOCKET* a, SOCKET* b) {
 class Stage {
  public:
   Stage() {
-    dir_ = std::filesystem::temp_directory_path() / ("quorvi-dcc-bench-" + std::to_string(::getpid()));
+    dir_ =
+        std::filesystem::temp_directory_path() / ("quorvi-dcc-bench-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir_);
     std::filesystem::current_path(dir_);
     std::string bytes(kFileSize, '\0');
@@ -159,10 +160,9 @@ void BM_PlainStopAndWait(benchmark::State& state) {
       long got;
       while ((got = sock_recv(receiver, buffer, sizeof buffer)) > 0) {
         total += static_cast<std::uint32_t>(got);
-        const unsigned char ack[4] = {static_cast<unsigned char>(total >> 24),
-                                      static_cast<unsigned char>(total >> 16),
-                                      static_cast<unsigned char>(total >> 8),
-                                      static_cast<unsigned char>(total)};
+        const unsigned char ack[4] = {
+            static_cast<unsigned char>(total >> 24), static_cast<unsigned char>(total >> 16),
+            static_cast<unsigned char>(total >> 8), static_cast<unsigned char>(total)};
         sock_send(receiver, ack, sizeof ack);
       }
       sock_close(receiver);

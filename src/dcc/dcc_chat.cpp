@@ -28,8 +28,8 @@ void send_offer(const std::string& nick, std::uint16_t port) {
   nick_corr* general = nick_corr_head.load();
   write_to_server(general,
                   strfmt("/NOTICE %s :DCC CHAT %s", nick.c_str(), addr_to_text(addr).c_str()));
-  write_to_server(general, strfmt("/PRIVMSG %s :%cDCC CHAT chat %" PRIu32 " %u%c\r\n",
-                                  nick.c_str(), 1, addr, static_cast<unsigned>(port), 1));
+  write_to_server(general, strfmt("/PRIVMSG %s :%cDCC CHAT chat %" PRIu32 " %u%c\r\n", nick.c_str(),
+                                  1, addr, static_cast<unsigned>(port), 1));
 }
 
 }  // namespace

@@ -2,10 +2,10 @@
 
 #include <atomic>
 
+#include "common/text.h"
 #include "conversation/messages.h"
 #include "irc/connection.h"
 #include "settings/settings_file.h"
-#include "common/text.h"
 
 SharedValue<HWND> hwndTempStat{0};
 
@@ -55,7 +55,9 @@ int start_dcc_thread(std::function<void()> body) {
   return id;
 }
 
-int dcc_threads_running() { return running_threads.load(); }
+int dcc_threads_running() {
+  return running_threads.load();
+}
 
 bool wait_dcc_threads(int timeout_ms) {
   return process_events_until([] { return running_threads.load() == 0; }, timeout_ms);

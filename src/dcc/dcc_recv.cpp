@@ -48,10 +48,9 @@ void dcc_recv_thread(DccOffer offer, HWND stat) {
     total += static_cast<std::int64_t>(
         std::fwrite(buffer, 1, static_cast<std::size_t>(got), file.get()));
     const auto low = static_cast<std::uint32_t>(total);
-    const unsigned char ack[4] = {static_cast<unsigned char>(low >> 24),
-                                  static_cast<unsigned char>(low >> 16),
-                                  static_cast<unsigned char>(low >> 8),
-                                  static_cast<unsigned char>(low)};
+    const unsigned char ack[4] = {
+        static_cast<unsigned char>(low >> 24), static_cast<unsigned char>(low >> 16),
+        static_cast<unsigned char>(low >> 8), static_cast<unsigned char>(low)};
     sock_send(data.get(), ack, sizeof ack);
     post_item(stat, kStatState, strfmt("%" PRId64, total));
     got = sock_recv(data.get(), buffer, sizeof buffer);

@@ -30,4 +30,3 @@ int auto_dcc_send(std::string_view nick, std::string_view file);
 // hwndTempStat) as they are now.
 int start_dcc_send();
 void dcc_send_thread(DccSendJob job);
-

@@ -1,6 +1,7 @@
+#include "dcc/dcc_chat.h"
+
 #include "conversation/messages.h"
 #include "conversation/program_state.h"
-#include "dcc/dcc_chat.h"
 #include "dcc_fixture.h"
 #include "irc/interpreter.h"
 #include "ui/entry_dialog.h"

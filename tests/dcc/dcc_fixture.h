@@ -69,7 +69,13 @@ class ReceivingPeer {
       unsigned char ack[10] = {static_cast<unsigned char>(total >> 24),
                                static_cast<unsigned char>(total >> 16),
                                static_cast<unsigned char>(total >> 8),
-                               static_cast<unsigned char>(total), 'x', 'x', 'x', 'x', 'x', 'x'};
+                               static_cast<unsigned char>(total),
+                               'x',
+                               'x',
+                               'x',
+                               'x',
+                               'x',
+                               'x'};
       sock_send(s.get(), ack, static_cast<std::size_t>(ack_bytes_));
     }
   }

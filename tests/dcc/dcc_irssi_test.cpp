@@ -37,7 +37,9 @@ std::string run_output(const std::string& command) {
   return out;
 }
 
-std::string quoted(const std::string& text) { return "'" + text + "'"; }
+std::string quoted(const std::string& text) {
+  return "'" + text + "'";
+}
 
 // irssi in a detached tmux session: typed commands go in as keys, what it
 // shows comes back from the pane.
@@ -139,8 +141,8 @@ TEST_F(IrssiDccTest, FilesBothWaysAndChatsBothWays) {
   write_to_server(general, "/DCCSEND irssibot " + dir.path() + "/to_irssi.bin");
   EXPECT_TRUE(wait_shown(general, "DCC SEND irssibot file to_irssi.bin is complete", 30000))
       << irssi->screen();
-  EXPECT_TRUE(process_events_until([&] { return irssi->downloaded("to_irssi.bin") == out; },
-                                   15000));
+  EXPECT_TRUE(
+      process_events_until([&] { return irssi->downloaded("to_irssi.bin") == out; }, 15000));
 
   // A file from irssi.
   const std::string in = pattern(200 * 1024 + 3);

@@ -89,10 +89,9 @@ TEST_F(DccTransferTest, FilesOfEverySizeArriveByteIdenticalBetweenTwoQuorvis) {
       EXPECT_EQ(item(stat, IDC_DCCSTAT_NICK), "bob");
       EXPECT_EQ(item(stat, IDC_DCCSTAT_FILE), name);
       EXPECT_EQ(item(stat, IDC_DCCSTAT_SIZE), std::to_string(size));
-      EXPECT_EQ(item(stat, IDC_DCCSTAT_STATE), size == 0 && stat == sender
-                                                   ? "Complete Connect"
-                                                   : size == 0 ? "Send/Recv Error"
-                                                               : std::to_string(size));
+      EXPECT_EQ(item(stat, IDC_DCCSTAT_STATE), size == 0 && stat == sender ? "Complete Connect"
+                                               : size == 0                 ? "Send/Recv Error"
+                                                                           : std::to_string(size));
     }
   }
 }
