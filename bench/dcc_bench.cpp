@@ -29,7 +29,7 @@
 namespace {
 
 constexpr std::uint32_t kLoopback = 0x7F000001u;
-constexpr std::size_t kFileSize = 4u << 20;
+constexpr std::size_t kFileSize = 16u << 20;
 
 bool socket_pair(SOCKET* a, SOCKET* b) {
   SocketGuard listener(sock_create());
@@ -134,8 +134,10 @@ void BM_QuorviToQuorvi(benchmark::State& state) {
       state.SkipWithError("no offer");
       break;
     }
-    start_dcc_recv(DccOffer{"peer", "in.bin", kLoopback, port, kFileSize}, 0);
-    while (dcc_threads_running() != 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // The receive runs on this thread, as the second of the two workers a
+    // transfer has: no third thread competes with them for the cores.
+    dcc_recv_thread(DccOffer{"peer", "in.bin", kLoopback, port, kFileSize}, 0);
+    while (dcc_threads_running() != 0) std::this_thread::yield();
   }
   if (std::filesystem::file_size("in.bin") != kFileSize) state.SkipWithError("file differs");
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kFileSize);
