@@ -130,6 +130,28 @@ enum : int {
   BMP_PRODINFO = 264,
 };
 
+// The DCC send/receive dialog (800).
+enum : int {
+  IDC_DCC_NICK = 303,
+  IDC_DCC_FILE = 390,
+  IDC_DCC_SELECT_FILE = 801,
+  IDC_DCC_FILE_LABEL = 803,
+  IDC_DCC_NICK_LABEL = 805,
+};
+
+// The DCC status dialog (900); its button (DID_CANCEL) reads "Complete" at
+// the end of a transfer.
+enum : int {
+  IDC_DCCSTAT_NICK = 303,
+  IDC_DCCSTAT_FILE = 390,
+  IDC_DCCSTAT_FILE_LABEL = 901,
+  IDC_DCCSTAT_SIZE_LABEL = 902,
+  IDC_DCCSTAT_BYTES_LABEL = 903,
+  IDC_DCCSTAT_SIZE = 904,
+  IDC_DCCSTAT_STATE = 905,
+  IDC_DCCSTAT_NICK_LABEL = 906,
+};
+
 // String resources.
 enum : int {
   STR_COLOR_FIRST = 50,  // 50..65 the colour names, 66 "Default"

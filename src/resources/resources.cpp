@@ -132,6 +132,43 @@ const std::map<int, DialogTemplate>& dialogs() {
             {ControlKind::Button, IDC_CHANOPT_CHANGE_TITLE, "Change Title", 194, 12, 53, 14,
              CS_VISIBLE | CS_TABSTOP},
         }};
+    t[DLG_DCC] = {
+        DLG_DCC,
+        "DCC Send/Receive",
+        100,
+        100,
+        220,
+        70,
+        FCF_TITLEBAR | FCF_SYSMENU | FCF_MINBUTTON | FCF_DLGBORDER,
+        {
+            {ControlKind::Static, IDC_DCC_NICK_LABEL, "Nickname:", 4, 54, 50, 8},
+            {ControlKind::Entry, IDC_DCC_NICK, "", 58, 54, 100, 10, CS_VISIBLE | CS_TABSTOP, 31},
+            {ControlKind::Static, IDC_DCC_FILE_LABEL, "Enter File Name", 4, 40, 100, 8},
+            {ControlKind::Entry, IDC_DCC_FILE, "", 4, 26, 212, 10, CS_VISIBLE | CS_TABSTOP, 250},
+            {ControlKind::Button, IDC_DCC_SELECT_FILE, "Select File", 4, 6, 60, 14,
+             CS_VISIBLE | CS_TABSTOP},
+            {ControlKind::Button, CMD_OK, "Send", 156, 6, 60, 14,
+             CS_VISIBLE | CS_DEFAULT | CS_TABSTOP},
+        }};
+    t[DLG_DCC_STATUS] = {
+        DLG_DCC_STATUS,
+        "DCC Send Status",
+        120,
+        120,
+        200,
+        74,
+        FCF_TITLEBAR | FCF_SYSMENU | FCF_MINBUTTON | FCF_DLGBORDER,
+        {
+            {ControlKind::Static, IDC_DCCSTAT_NICK_LABEL, "Nickname:", 4, 60, 50, 8},
+            {ControlKind::Static, IDC_DCCSTAT_NICK, "", 58, 60, 138, 8},
+            {ControlKind::Static, IDC_DCCSTAT_FILE_LABEL, "Filename:", 4, 50, 50, 8},
+            {ControlKind::Static, IDC_DCCSTAT_FILE, "", 58, 50, 138, 8},
+            {ControlKind::Static, IDC_DCCSTAT_SIZE_LABEL, "File Size:", 4, 40, 50, 8},
+            {ControlKind::Static, IDC_DCCSTAT_SIZE, "", 58, 40, 138, 8},
+            {ControlKind::Static, IDC_DCCSTAT_BYTES_LABEL, "Bytes Sent:", 4, 30, 50, 8},
+            {ControlKind::Static, IDC_DCCSTAT_STATE, "", 58, 30, 138, 8},
+            {ControlKind::Button, CMD_CANCEL, "Cancel", 70, 6, 60, 14, CS_VISIBLE | CS_TABSTOP},
+        }};
     return t;
   }();
   return table;

@@ -1,10 +1,29 @@
 #include "conversation/messages.h"
 #include "conversation/program_state.h"
+#include "conversation/registry.h"
+#include "dcc/dcc_chat.h"
+#include "irc/dcc_offer.h"
 #include "irc/connection.h"
 #include "resources/ids.h"
 #include "shell/startup.h"
+#include "ui/conversation_windows.h"
+#include "ui/dcc_recv_dialog.h"
 #include "ui/dialog_helpers.h"
 #include "ui/nicklist.h"
+
+namespace {
+
+// An offered chat is accepted at once, unless that conversation has one.
+void accept_chat_offer() {
+  const DccOffer offer = dcc_offer_snapshot();
+  // No nickname would name the general window's record.
+  if (offer.nick.empty()) return;
+  const int created = create_chat_win(offer.nick);
+  nick_corr* rec = nick_corr_temp;
+  if (created == 1 || (rec != nullptr && rec->dcc_sock.load() == 0)) start_dcc_chat_in(offer);
+}
+
+}  // namespace
 
 MRESULT MyWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   switch (msg) {
@@ -16,6 +35,12 @@ MRESULT MyWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       return default_proc(hwnd, msg, mp1, mp2);
     case UM_NICKLIST:
       delete_add_nick(nullptr, short1(mp1), param_text(mp2) ? param_text(mp2) : "");
+      return 0;
+    case UM_DCCCHAT_OFFER:
+      accept_chat_offer();
+      return 0;
+    case UM_DCCSEND_OFFER:
+      open_dcc_recv_dialog(dcc_offer_snapshot());
       return 0;
     case UM_SERVER_LOST:
       if (auto_connect == 1) {

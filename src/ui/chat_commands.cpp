@@ -8,6 +8,8 @@
 #include "conversation/output.h"
 #include "conversation/program_state.h"
 #include "conversation/registry.h"
+#include "dcc/dcc_chat.h"
+#include "irc/dcc_offer.h"
 #include "irc/connection.h"
 #include "irc/dispatch.h"
 #include "irc/interpreter.h"
@@ -17,6 +19,7 @@
 #include "ui/channel_options.h"
 #include "ui/connect_dialog.h"
 #include "ui/conversation_windows.h"
+#include "ui/dcc_send_dialog.h"
 #include "ui/entry_dialog.h"
 #include "ui/list_window.h"
 #include "ui/nicklist.h"
@@ -74,12 +77,29 @@ void kick(const NickTarget& t) {
                                 kickmsg.get().c_str()));
 }
 
+// Opens or raises the private window and offers a chat, unless one runs.
+void offer_dcc_chat(const std::string& nick) {
+  dccTempNick.set(cut_field(nick));
+  const int created = create_chat_win(nick);
+  nick_corr* rec = nick_corr_temp;
+  if (created == 1 || (rec != nullptr && rec->dcc_sock.load() == 0)) start_dcc_chat_out(nick);
+}
+void dcc_chat_with(const NickTarget& t) {
+  offer_dcc_chat(outgoing_filtered(t.nick));
+}
+void dcc_send_to(const NickTarget& t) {
+  dccTempNick.set(cut_field(t.nick));
+  open_dcc_send_dialog();
+}
+
 struct NickCommand {
   int id;
   void (*run)(const NickTarget&);
 };
 constexpr NickCommand kNickCommands[] = {
     {CMD_PRIVATE, private_chat},
+    {CMD_DCC_CHAT, dcc_chat_with},
+    {CMD_DCC_SEND, dcc_send_to},
     {CMD_WHOIS, whois},
     {CMD_PING, ping},
     {CMD_VERSION, version},
@@ -150,6 +170,10 @@ void private_chat_by_name(HWND) {
   if (ask_entry("Enter Nickname") && !szNick.empty()) create_chat_win(outgoing_filtered(szNick));
 }
 
+void dcc_chat_by_name(HWND) {
+  if (ask_entry("Enter Nickname") && !szNick.empty()) offer_dcc_chat(outgoing_filtered(szNick));
+}
+
 void go_away(HWND) {
   std::string away;
   if (read_ini("away_msg", away) == 1)
@@ -194,6 +218,8 @@ constexpr WindowCommand kWindowCommands[] = {
     {CMD_DISCONNECT, [](HWND) { disconnect(); }},
     {CMD_ENTER_JOIN, join_channel},
     {CMD_ENTER_PRIVATE, private_chat_by_name},
+    {CMD_ENTER_DCC_SEND, [](HWND) { open_dcc_send_dialog(); }},
+    {CMD_ENTER_DCC_CHAT, dcc_chat_by_name},
     {CMD_AWAY, go_away},
     {CMD_BACK, come_back},
     {CMD_CASCADE, [](HWND) { cascade_win(); }},

@@ -1,0 +1,70 @@
+#include "dcc/dcc_common.h"
+
+#include <atomic>
+
+#include "common/text.h"
+#include "conversation/messages.h"
+#include "irc/connection.h"
+#include "settings/settings_file.h"
+
+SharedValue<HWND> hwndTempStat{0};
+
+namespace {
+std::atomic<int> running_threads{0};
+constexpr std::uint32_t kLoopback = 0x7F000001u;
+}  // namespace
+
+std::uint32_t dcc_local_addr() {
+  const SOCKET server = server_sock.load();
+  std::uint32_t addr = 0;
+  if (server > 0 && sock_local_addr(server, &addr, nullptr) == 0 && addr != 0) return addr;
+  addr = local_host_addr();
+  return addr != 0 ? addr : kLoopback;
+}
+
+int dcc_block_size() {
+  int size = 1024;
+  std::string value;
+  if (read_ini("dcc_send_size", value) == 1) {
+    const long long typed = leading_decimal(value);
+    size = typed > 2048 ? 2048 : typed < 256 ? 256 : static_cast<int>(typed);
+  }
+  return size;
+}
+
+std::string dcc_shown_name(std::string_view path) {
+  const auto slash = path.find_last_of('/');
+  if (slash != std::string_view::npos) path.remove_prefix(slash + 1);
+  return std::string(path);
+}
+
+void post_item(HWND stat, int id, std::string text) {
+  if (stat == 0) return;
+  post_text(stat, UM_SETITEMTEXT, id, std::move(text));
+}
+
+int start_dcc_thread(std::function<void()> body) {
+  running_threads.fetch_add(1);
+  const int id = start_thread([body = std::move(body)] {
+    struct Count {
+      ~Count() { running_threads.fetch_sub(1); }
+    } count;
+    body();
+  });
+  if (id == 0) running_threads.fetch_sub(1);
+  return id;
+}
+
+int dcc_threads_running() {
+  return running_threads.load();
+}
+
+bool wait_dcc_threads(int timeout_ms) {
+  return process_events_until([] { return running_threads.load() == 0; }, timeout_ms);
+}
+
+FileHandle open_transfer_file(const std::string& path, const char* mode) {
+  FileHandle file(std::fopen(path.c_str(), mode));
+  if (file) std::setvbuf(file.get(), nullptr, _IOFBF, 64 * 1024);
+  return file;
+}

@@ -1,0 +1,51 @@
+// What the DCC transfers and chats share: the status dialog slot, the local
+// address put into offers, the block size, the shown file name, and the
+// worker threads they run on.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "common/shared_value.h"
+#include "platform/platform.h"
+
+// The status dialog of the transfer about to start; 0 when it has none.
+extern SharedValue<HWND> hwndTempStat;
+
+// The address a peer is told to connect to: the local end of the server
+// connection, since that is the interface the peer's traffic reaches us
+// through; without one, the host's first non-loopback IPv4 address; else
+// 127.0.0.1.
+std::uint32_t dcc_local_addr();
+
+// Bytes per block of a file send: the setting dcc_send_size (1024 when
+// absent, 0 when it is no number), kept within 256..2048.
+int dcc_block_size();
+
+// The last component of a path: what an offer names and a dialog shows.
+std::string dcc_shown_name(std::string_view path);
+
+// Sets dialog item `id` of the status window `stat` to `text`. Posted, never
+// sent: a transfer thread never waits for the window.
+void post_item(HWND stat, int id, std::string text);
+
+// Starts a DCC worker; dcc_threads_running counts it until its body ends.
+int start_dcc_thread(std::function<void()> body);
+int dcc_threads_running();
+// Handles events until every DCC worker has ended; false after timeout_ms.
+bool wait_dcc_threads(int timeout_ms);
+
+struct FileCloser {
+  void operator()(std::FILE* f) const {
+    if (f != nullptr) std::fclose(f);
+  }
+};
+using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+// Opens a transfer's file with a buffer of many blocks, so the disk sees
+// few large reads or writes instead of one per block.
+FileHandle open_transfer_file(const std::string& path, const char* mode);
