@@ -16,7 +16,11 @@
 #include "ui/connect_dialog.h"
 #include "ui/conversation_windows.h"
 #include "ui/entry_dialog.h"
+#include "ui/font_colors.h"
+#include "ui/setup_dialog.h"
 #include "ui/speaker.h"
+#include "ui/window_list.h"
+#include "ui/window_positions.h"
 
 namespace {
 
@@ -173,6 +177,11 @@ constexpr WindowCommand kWindowCommands[] = {
     {CMD_CASCADE, [](HWND) { cascade_win(); }},
     {CMD_LOGGING, [](HWND) { step_logging(); }},
     {CMD_REPLAY, replay},
+    {CMD_SETUP, [](HWND) { open_setup_dialog(); }},
+    {CMD_FONT, change_font},
+    {CMD_COLORS, [](HWND) { open_color_dialog(); }},
+    {CMD_SAVE_POSITIONS, [](HWND) { save_win_pos(); }},
+    {CMD_WINDOW_LIST, [](HWND) { open_window_list(); }},
 };
 
 }  // namespace
