@@ -95,8 +95,8 @@ std::vector<ControlTemplate> color_controls() {
   const std::uint32_t field = CS_VISIBLE | CS_TABSTOP;
   auto row = [&](int label_id, const char* text, int box_id, int top) {
     return std::vector<ControlTemplate>{
-        {ControlKind::Static, label_id, text, 6, top - 11, 46, 10},
-        {ControlKind::Combo, box_id, "", 54, top - 50, 75, 50, field, 19},
+        {ControlKind::Static, label_id, text, 5, top - 11, 55, 10},
+        {ControlKind::Combo, box_id, "", 61, top - 50, 69, 50, field, 19},
     };
   };
   std::vector<ControlTemplate> controls;
