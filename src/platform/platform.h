@@ -356,6 +356,16 @@ std::optional<std::string> file_dialog(HWND owner, std::string_view title,
 void clipboard_set_text(std::string_view text);
 std::string clipboard_text();
 
+// The program's entry on the desktop: every top-level window already has
+// its own task-bar entry, so what the program names is itself: the display
+// name the desktop shows for it and the desktop entry ("quorvi" names
+// quorvi.desktop; the app id on Wayland) its windows are grouped under. The
+// X11 window class is the program's own ("quorvi", "Quorvi") from the start.
+// Empty texts withdraw both.
+void set_program_entry(std::string_view display_name, std::string_view desktop_id);
+std::string program_display_name();
+std::string program_desktop_id();
+
 // ---------------------------------------------------------------------------
 // Test hooks: a test answers the modal parts of the user interface.
 // ---------------------------------------------------------------------------

@@ -216,6 +216,25 @@ bool platform_init(int& argc, char** argv, bool offscreen) {
   return true;
 }
 
+void set_program_entry(std::string_view display_name, std::string_view desktop_id) {
+  if (!platform_ready_internal()) return;
+  if (!on_main_thread()) {
+    run_on_main([&] { set_program_entry(display_name, desktop_id); });
+    return;
+  }
+  QGuiApplication::setApplicationDisplayName(to_qt(display_name));
+  QGuiApplication::setDesktopFileName(to_qt(desktop_id));
+}
+
+std::string program_display_name() {
+  return platform_ready_internal() ? from_qt(QGuiApplication::applicationDisplayName())
+                                   : std::string();
+}
+
+std::string program_desktop_id() {
+  return platform_ready_internal() ? from_qt(QGuiApplication::desktopFileName()) : std::string();
+}
+
 bool platform_ready() {
   return ready.load();
 }

@@ -14,6 +14,101 @@ std::vector<ControlTemplate> conversation_controls(int cx, int cy) {
   };
 }
 
+// The setup dialog: identity on the left, watched lists on the right, the
+// switches below them, then the message texts and the DCC options.
+std::vector<ControlTemplate> setup_controls() {
+  const std::uint32_t field = CS_VISIBLE | CS_TABSTOP;
+  // An entry row whose top edge is at `top`; combination boxes keep their
+  // drop-down list below that edge.
+  auto label = [](int id, const char* text, int x, int top, int cx) {
+    return ControlTemplate{ControlKind::Static, id, text, x, top - 11, cx, 10};
+  };
+  auto entry = [&](int id, int x, int top, int cx, int limit) {
+    return ControlTemplate{ControlKind::Entry, id, "", x, top - 12, cx, 12, field, limit};
+  };
+  auto combo = [&](int id, int x, int top, int cx, int limit) {
+    return ControlTemplate{ControlKind::Combo, id, "", x, top - 60, cx, 60, field, limit};
+  };
+  auto button = [&](int id, const char* text, int x, int top, int cx) {
+    return ControlTemplate{ControlKind::Button, id, text, x, top - 12, cx, 12, field};
+  };
+  auto check = [&](int id, const char* text, int x, int top, int cx) {
+    return ControlTemplate{ControlKind::CheckBox, id, text, x, top - 11, cx, 11, field};
+  };
+  return {
+      // Identity.
+      label(IDC_SETUP_SERVER_LABEL, "Server", 6, 226, 44),
+      combo(IDC_SETUP_SERVER, 52, 226, 62, 49),
+      button(IDC_SETUP_SERVER_ADD, "Add", 116, 226, 30),
+      button(IDC_SETUP_SERVER_DELETE, "Delete", 148, 226, 34),
+      label(IDC_SETUP_PORT_LABEL, "Port", 6, 211, 44),
+      entry(IDC_SETUP_PORT, 52, 211, 30, 4),
+      label(IDC_SETUP_NICK_LABEL, "Nickname", 6, 196, 44),
+      entry(IDC_SETUP_NICK, 52, 196, 130, 32),
+      label(IDC_SETUP_REALNAME_LABEL, "Real Name", 6, 181, 44),
+      entry(IDC_SETUP_REALNAME, 52, 181, 130, 250),
+      label(IDC_SETUP_USERID_LABEL, "Userid", 6, 166, 44),
+      entry(IDC_SETUP_USERID, 52, 166, 130, 31),
+      check(IDC_SETUP_AUTO_CONNECT, "Automatic server connect", 6, 151, 176),
+      // Watched lists.
+      label(IDC_SETUP_NOTIFY_LABEL, "Notify List", 190, 226, 106),
+      combo(IDC_SETUP_NOTIFY, 190, 214, 106, 250),
+      button(IDC_SETUP_NOTIFY_ADD, "Add", 298, 214, 30),
+      button(IDC_SETUP_NOTIFY_DELETE, "Delete", 330, 214, 34),
+      label(IDC_SETUP_PREFERRED_LABEL, "Preferred Chan List", 190, 199, 106),
+      combo(IDC_SETUP_PREFERRED, 190, 187, 106, 250),
+      button(IDC_SETUP_PREFERRED_ADD, "Add", 298, 187, 30),
+      button(IDC_SETUP_PREFERRED_DELETE, "Delete", 330, 187, 34),
+      label(IDC_SETUP_INTERVAL_LABEL, "Interval", 190, 169, 36),
+      entry(IDC_SETUP_INTERVAL, 228, 169, 24, 4),
+      label(IDC_SETUP_SECS_LABEL, "secs", 256, 169, 30),
+      // Where messages go.
+      check(IDC_SETUP_TO_TOP, "General messages to top window", 6, 134, 176),
+      check(IDC_SETUP_PRIVATE_TO_TOP, "Private messages to top window", 6, 122, 176),
+      check(IDC_SETUP_NOTICE_TO_TOP, "Notices to top window", 6, 110, 176),
+      check(IDC_SETUP_AUTOLAUNCH, "Auto-Launch Private Windows", 190, 134, 176),
+      check(IDC_SETUP_BEEP, "Beep on private message", 190, 122, 176),
+      check(IDC_SETUP_LANG_FILTER, "Language Filter ", 190, 110, 176),
+      // Message texts.
+      {ControlKind::GroupBox, IDC_SETUP_MESSAGES_GROUP, "Messages", 6, 32, 176, 62},
+      label(IDC_SETUP_DISC_LABEL, "Server Disc", 12, 80, 50),
+      entry(IDC_SETUP_DISC, 64, 80, 112, 128),
+      label(IDC_SETUP_KICK_LABEL, "Kick", 12, 65, 50),
+      entry(IDC_SETUP_KICK, 64, 65, 112, 128),
+      label(IDC_SETUP_AWAY_LABEL, "Away", 12, 50, 50),
+      entry(IDC_SETUP_AWAY, 64, 50, 112, 128),
+      // DCC.
+      {ControlKind::GroupBox, IDC_SETUP_DCC_GROUP, "DCC Options", 190, 32, 176, 62},
+      label(IDC_SETUP_DCC_ENABLE_LABEL, "Enable DCC", 196, 80, 48),
+      check(IDC_SETUP_DCC_RECEIVE, "File Receive", 246, 80, 64),
+      check(IDC_SETUP_DCC_CHAT, "Chat", 312, 80, 48),
+      label(IDC_SETUP_DCC_PATH_LABEL, "Default DCC Path", 196, 65, 70),
+      entry(IDC_SETUP_DCC_PATH, 268, 65, 92, 127),
+      label(IDC_SETUP_SEND_SIZE_LABEL, "DCC Send Size", 196, 50, 62),
+      entry(IDC_SETUP_SEND_SIZE, 260, 50, 26, 4),
+      label(IDC_SETUP_SEND_SIZE_NOTE, "bytes (256--2048)", 290, 50, 72),
+      {ControlKind::Button, CMD_OK, "OK", 164, 8, 44, 14, CS_VISIBLE | CS_DEFAULT | CS_TABSTOP},
+  };
+}
+
+std::vector<ControlTemplate> color_controls() {
+  const std::uint32_t field = CS_VISIBLE | CS_TABSTOP;
+  auto row = [&](int label_id, const char* text, int box_id, int top) {
+    return std::vector<ControlTemplate>{
+        {ControlKind::Static, label_id, text, 5, top - 11, 55, 10},
+        {ControlKind::Combo, box_id, "", 61, top - 50, 69, 50, field, 19},
+    };
+  };
+  std::vector<ControlTemplate> controls;
+  for (auto part : {row(IDC_COLOR_FOREGROUND_LABEL, "Foreground:", IDC_COLOR_FOREGROUND, 80),
+                    row(IDC_COLOR_BACKGROUND_LABEL, "Background:", IDC_COLOR_BACKGROUND, 60),
+                    row(IDC_COLOR_FRAME_LABEL, "Frame:", IDC_COLOR_FRAME, 40)})
+    controls.insert(controls.end(), part.begin(), part.end());
+  controls.push_back(
+      {ControlKind::Button, CMD_OK, "Apply", 47, 6, 40, 14, CS_VISIBLE | CS_DEFAULT | CS_TABSTOP});
+  return controls;
+}
+
 const std::map<int, DialogTemplate>& dialogs() {
   static const std::map<int, DialogTemplate> table = [] {
     std::map<int, DialogTemplate> t;
@@ -169,6 +264,22 @@ const std::map<int, DialogTemplate>& dialogs() {
             {ControlKind::Static, IDC_DCCSTAT_STATE, "", 58, 30, 138, 8},
             {ControlKind::Button, CMD_CANCEL, "Cancel", 70, 6, 60, 14, CS_VISIBLE | CS_TABSTOP},
         }};
+    t[DLG_SETUP] = {DLG_SETUP,
+                    "Setup Options",
+                    40,
+                    40,
+                    372,
+                    232,
+                    FCF_TITLEBAR | FCF_SYSMENU | FCF_DLGBORDER,
+                    setup_controls()};
+    t[DLG_COLORS] = {DLG_COLORS,
+                     "Select Colors",
+                     140,
+                     140,
+                     135,
+                     87,
+                     FCF_TITLEBAR | FCF_SYSMENU | FCF_DLGBORDER,
+                     color_controls()};
     return t;
   }();
   return table;

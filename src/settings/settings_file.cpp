@@ -192,7 +192,12 @@ int read_ini(std::string_view key, std::string& value) {
   return 0;
 }
 
-int write_ini(std::string_view key, std::string_view value) {
+namespace {
+
+// One atomic rewrite of the settings file: `change` turns the old content
+// into the new one.
+template <typename Change>
+int rewrite_file(Change change) {
   std::lock_guard lock(g_write_mutex);
 
   // Opened for reading and writing, as an update needs: a settings file the
@@ -208,7 +213,7 @@ int write_ini(std::string_view key, std::string_view value) {
   std::string tmp_path = target + ".tmp-XXXXXX";
   Fd tmp(::mkostemp(tmp_path.data(), O_CLOEXEC));
   if (tmp.get() < 0) return 1;
-  const bool written = write_all(tmp.get(), rewrite(old, key, value)) &&
+  const bool written = write_all(tmp.get(), change(old)) &&
                        ::fchmod(tmp.get(), st.st_mode & 07777) == 0 && ::fsync(tmp.get()) == 0 &&
                        tmp.reset() && ::rename(tmp_path.c_str(), target.c_str()) == 0;
   if (!written) {
@@ -219,4 +224,20 @@ int write_ini(std::string_view key, std::string_view value) {
   Fd dir(::open(directory_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() >= 0) ::fsync(dir.get());
   return 0;
+}
+
+}  // namespace
+
+int write_ini(std::string_view key, std::string_view value) {
+  return rewrite_file([&](const std::string& old) { return rewrite(old, key, value); });
+}
+
+int write_ini_batch(const std::vector<IniSetting>& settings) {
+  if (settings.empty()) return 0;
+  return rewrite_file([&](const std::string& old) {
+    std::string content = old;
+    for (const IniSetting& setting : settings)
+      content = rewrite(content, setting.key, setting.value);
+    return content;
+  });
 }

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // 1 when the key was found: `value` gets its value (" " for an empty value).
 // 0 when the key is absent: `value` becomes " ". 0 without touching `value`
@@ -14,6 +15,16 @@ int read_ini(std::string_view key, std::string& value);
 // temporary file beside it) cannot be opened: then nothing changed. Never
 // creates a missing settings file.
 int write_ini(std::string_view key, std::string_view value);
+
+// Several keys in one rewrite: the file ends as the same write_ini calls in
+// the same order would leave it, with one flush to disk instead of one per
+// key. 0 when rewritten; 1 when the file cannot be opened: then none of the
+// keys is written.
+struct IniSetting {
+  std::string key;
+  std::string value;
+};
+int write_ini_batch(const std::vector<IniSetting>& settings);
 
 // The settings file's name, relative to the working directory.
 inline constexpr const char* kSettingsFile = "quorvi.ini";

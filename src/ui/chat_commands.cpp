@@ -23,7 +23,11 @@
 #include "ui/entry_dialog.h"
 #include "ui/list_window.h"
 #include "ui/nicklist.h"
+#include "ui/font_colors.h"
+#include "ui/setup_dialog.h"
 #include "ui/speaker.h"
+#include "ui/window_list.h"
+#include "ui/window_positions.h"
 
 namespace {
 
@@ -229,6 +233,11 @@ constexpr WindowCommand kWindowCommands[] = {
     {CMD_PREFERRED_CHANNELS, preferred_channels},
     {CMD_WHO_IS_HERE, who_is_here},
     {CMD_CHANNEL_OPTIONS, channel_options},
+    {CMD_SETUP, [](HWND) { open_setup_dialog(); }},
+    {CMD_FONT, change_font},
+    {CMD_COLORS, [](HWND) { open_color_dialog(); }},
+    {CMD_SAVE_POSITIONS, [](HWND) { save_win_pos(); }},
+    {CMD_WINDOW_LIST, [](HWND) { open_window_list(); }},
 };
 
 }  // namespace

@@ -247,3 +247,34 @@ TEST(SettingsFile, ConcurrentWritersAndReader) {
 }
 
 }  // namespace
+
+namespace {
+
+// A batch leaves the file as the same writes one after the other would.
+TEST(SettingsFile, BatchEndsAsTheSameWritesInTurn) {
+  const std::string before = ":c=1\nServer=old\nport=1\nx=y\nPORT=2\n port=9\n";
+  const std::vector<IniSetting> batch = {
+      {"server", "irc1 irc2 "}, {"port", "6667"}, {"nickname", ""},
+      {"port", "7000"},         {"new_key", "v"}, {"server", "irc3 "},
+  };
+  TempWorkDir one_by_one;
+  one_by_one.write(kSettingsFile, before);
+  for (const IniSetting& s : batch) ASSERT_EQ(write_ini(s.key, s.value), 0);
+
+  TempWorkDir batched;
+  batched.write(kSettingsFile, before);
+  EXPECT_EQ(write_ini_batch(batch), 0);
+  EXPECT_EQ(batched.read(kSettingsFile), one_by_one.read(kSettingsFile));
+  EXPECT_EQ(batched.read(kSettingsFile),
+            ":c=1\nserver=irc3 \nport=7000\nx=y\nport=7000\n port=9\nnickname=\nnew_key=v\n");
+  EXPECT_TRUE(stray_files(batched).empty());
+}
+
+TEST(SettingsFile, BatchNeverCreatesTheFile) {
+  TempWorkDir dir;
+  EXPECT_EQ(write_ini_batch({{"server", "irc1 "}, {"port", "6667"}}), 1);
+  EXPECT_FALSE(dir.exists(kSettingsFile));
+  EXPECT_TRUE(stray_files(dir).empty());
+}
+
+}  // namespace

@@ -18,6 +18,7 @@ void reset_program_state() {
   behaviour = BehaviourSettings{};
   appearance = Appearance{};
   taskswp = Swp{};
+  TaskLstDlg = 0;
   flood_limits = FloodLimits{};
   reset_ctcp_flood();
   reset_ignore_list();

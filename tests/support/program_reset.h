@@ -4,8 +4,8 @@
 
 // The conversation registry forgets every record (they stay allocated).
 void reset_registry();
-// Window handles, behaviour settings, appearance, the window list position,
-// the flood limits and counter, and the ignore list.
+// Window handles, behaviour settings, appearance, the window list and its
+// position, the flood limits and counter, and the ignore list.
 void reset_program_state();
 // The CTCP flood counter and both its times.
 void reset_ctcp_flood();

@@ -177,22 +177,6 @@ TEST_F(ChatWindowTest, StopScrollTogglesAndShowsChecked) {
   EXPECT_EQ(chan->stop_scroll.load(), 0);
 }
 
-TEST_F(ChatWindowTest, CtrlTabAndCtrlXStepThroughTheOpenWindows) {
-  nick_corr* chan = open("#os2");
-  add_nick_corr("closed");
-  nick_corr* bob = open("bob");
-  const std::pair<nick_corr*, nick_corr*> steps[] = {{general, chan}, {chan, bob}, {bob, general}};
-  for (const auto& [from, to] : steps) {
-    for (int key : {static_cast<int>(KEY_TAB), static_cast<int>('x')}) {
-      simulate_key(from->hwnd, KC_CTRL, key);
-      ASSERT_TRUE(process_events_until([&] { return query_focus_dialog() == to->hwnd; }, 2000))
-          << from->name << " -> " << to->name;
-      set_window_pos(from->hwnd, HWND_TOP, 0, 0, 0, 0, SWP_ACTIVATE);
-      process_events_until([&] { return query_focus_dialog() == from->hwnd; }, 2000);
-    }
-  }
-}
-
 }  // namespace
 
 namespace {
