@@ -10,6 +10,7 @@
 #include "conversation/registry.h"
 #include "irc/connection.h"
 #include "irc/interpreter.h"
+#include "irc/replay.h"
 #include "resources/ids.h"
 #include "resources/resources.h"
 #include "settings/settings_file.h"
@@ -156,8 +157,9 @@ void come_back(HWND) {
   write_to_server(nick_corr_head.load(), "/AWAY");
 }
 
-// The protocol replay arrives with the scripting work.
-void replay(HWND) {}
+// debug.log back through the dispatcher, beside whatever else runs: the
+// window does not wait for it.
+void replay(HWND) { start_replay(); }
 
 struct WindowCommand {
   int id;
