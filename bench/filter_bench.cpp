@@ -19,6 +19,7 @@
 // piece), so a line's work on the reader thread stays hidden while it is
 // well under 1/890 s.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,7 +27,6 @@
 #include <fstream>
 #include <map>
 #include <string>
-#include <unistd.h>
 
 #include "conversation/history.h"
 #include "conversation/msg_ring.h"
@@ -139,19 +139,20 @@ class RatioReporter : public benchmark::ConsoleReporter {
       if (name.rfind("BM_Show/setup:", 0) == 0) name = names_.at(std::stoi(name.substr(14, 1)));
       const double n = static_cast<double>(run.iterations);
       per_line_[name.substr(0, name.find("/real_time"))] = {run.cpu_accumulated_time / n,
-                                                             run.real_accumulated_time / n};
+                                                            run.real_accumulated_time / n};
     }
   }
   void Finalize() override {
     ConsoleReporter::Finalize();
     const auto base = per_line_.find(kBaseline);
     if (base == per_line_.end() || base->second.cpu <= 0 || base->second.wall <= 0) return;
-    std::printf("\nPer line, as a ratio to %s:       cpu      wall\n", kBaseline.c_str());
+    std::printf("\nPer line, as a ratio to %s:\n  %-26s %9s %9s\n", kBaseline.c_str(), "", "cpu",
+                "wall");
     for (const auto& [name, t] : per_line_)
-      std::printf("  %-26s %24.2fx %8.2fx\n", name.c_str(), t.cpu / base->second.cpu,
+      std::printf("  %-26s %8.2fx %8.2fx\n", name.c_str(), t.cpu / base->second.cpu,
                   t.wall / base->second.wall);
     const double budget = 1.0 / kFloodPiecesPerSecond;
-    std::printf("  %-26s %24.2fx %8.2fx\n", "flood time per piece", budget / base->second.cpu,
+    std::printf("  %-26s %8.2fx %8.2fx\n", "flood time per piece", budget / base->second.cpu,
                 budget / base->second.wall);
   }
 

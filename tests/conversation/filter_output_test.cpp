@@ -55,7 +55,12 @@ TEST_F(FilterOutputTest, IncomingFilterRewritesShownText) {
   };
   const Case cases[] = {
       {"bleep.rexx", 1, "oh darn it", {"oh **** it"}},
-      {"bleep.rexx", 1, "\x02" "da\x03" "4rn\x0f", {"****"}},  // after stripping
+      {"bleep.rexx",
+       1,
+       "\x02"
+       "da\x03"
+       "4rn\x0f",
+       {"****"}},  // after stripping
       {"bleep.rexx", 0, "oh darn it", {"oh darn it"}},
       {"empty.rexx", 1, "keep me", {"keep me"}},
       {"no_return.rexx", 1, "keep me", {"keep me"}},

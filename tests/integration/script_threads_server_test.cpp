@@ -77,7 +77,8 @@ TEST_F(ScriptThreadsServerTest, ReaderReplayAndMainThreadRunScriptsAndFiltersTog
 
   // Everything at once: the peer's questions reach the reader, the replay
   // feeds its own, and the main thread types, retitles and reloads.
-  for (int i = 0; i < kRounds; ++i) peer.send("PRIVMSG #room :ASK live " + std::to_string(i) + " darn");
+  for (int i = 0; i < kRounds; ++i)
+    peer.send("PRIVMSG #room :ASK live " + std::to_string(i) + " darn");
   ASSERT_NE(start_replay(), 0);
   for (int i = 0; i < kRounds; ++i) {
     write_to_server(room, "typed " + std::to_string(i) + " darn");

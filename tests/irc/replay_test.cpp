@@ -73,11 +73,7 @@ TEST_F(ReplayTest, RecordedLogReplaysIntoTheRightWindows) {
     Lines boxes;
   };
   const Case cases[] = {
-      {"connected",
-       4242,
-       {"**** Looking up "},
-       {"PONG :irc.example", "PONG :again"},
-       {}},
+      {"connected", 4242, {"**** Looking up "}, {"PONG :irc.example", "PONG :again"}, {}},
       {"not connected",
        0,
        {"Connect to a server first", "**** Looking up ", "Connect to a server first"},
@@ -136,9 +132,8 @@ TEST_F(ReplayTest, LongLinesArriveInPiecesOf253) {
   EXPECT_NE(start_replay(), 0);
   EXPECT_TRUE(wait_replay_done(kReplayWait));
   EXPECT_TRUE(wait_shown(channel, "<bob> end"));
-  EXPECT_EQ(shown(channel), (Lines{"<bob> " + fits,
-                                   "<bob> " + std::string(253 - head.size(), 'b'),
-                                   "<bob> end"}));
+  EXPECT_EQ(shown(channel),
+            (Lines{"<bob> " + fits, "<bob> " + std::string(253 - head.size(), 'b'), "<bob> end"}));
 }
 
 // In logging state 2 every replayed line is appended to debug.log while it

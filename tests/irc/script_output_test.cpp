@@ -94,7 +94,11 @@ TEST_F(ScriptOutputTest, PatternsMatchTheShownTextInTableOrder) {
        0,
        {"PRIVMSG #os2 :alpha", "PRIVMSG #os2 :beta", "PRIVMSG #os2 :gamma"}},
       {"neither", 0, "<bob> Ping", 0, {}},
-      {"after stripping", 0, "<bob> P\x02IN\x03" "4G", 0,
+      {"after stripping",
+       0,
+       "<bob> P\x02IN\x03"
+       "4G",
+       0,
        {"PRIVMSG #os2 :alpha", "PRIVMSG #os2 :gamma"}},
       {"no-scripts flag", 1, "<bob> PING ping", 0, {}},
       {"after the incoming filter", 0, "<bob> darn", 1, {"PRIVMSG #os2 :stars"}},
@@ -164,7 +168,8 @@ TEST_F(ScriptOutputTest, ResultPiecesAreExecutedOneByOne) {
        {"> first", "> third"}},
       {"||", {}, {}},
       {"|/me waves|",
-       {"PRIVMSG #os2 :\x01" "ACTION  waves\x01"},
+       {"PRIVMSG #os2 :\x01"
+        "ACTION  waves\x01"},
        {"* me waves *"}},
       {"x\r\nQUIT :bye|y\nJOIN #evil", {"PRIVMSG #os2 :x", "PRIVMSG #os2 :y"}, {"> x", "> y"}},
       {"0", {"PRIVMSG #os2 :0"}, {"> 0"}},
@@ -243,7 +248,10 @@ TEST_F(ScriptOutputTest, OutgoingFilterRewritesSentLines) {
       {"bleep.rexx", 1, "/msg darn darn", {"PRIVMSG **** :****"}, {}},
       {"bleep.rexx", 0, "oh darn", {"PRIVMSG #os2 :oh darn"}, {}},
       {"empty.rexx", 1, "oh darn", {"PRIVMSG #os2 :oh darn"}, {}},
-      {"syntax_error.rexx", 1, "oh darn", {"PRIVMSG #os2 :oh darn"},
+      {"syntax_error.rexx",
+       1,
+       "oh darn",
+       {"PRIVMSG #os2 :oh darn"},
        {"Language Filter Error RC = -35 0"}},
   };
   for (const Case& c : cases) {
