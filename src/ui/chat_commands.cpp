@@ -159,7 +159,9 @@ void come_back(HWND) {
 
 // debug.log back through the dispatcher, beside whatever else runs: the
 // window does not wait for it.
-void replay(HWND) { start_replay(); }
+void replay(HWND) {
+  start_replay();
+}
 
 struct WindowCommand {
   int id;
