@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "common/text.h"
 #include "conversation/history.h"
@@ -10,6 +11,7 @@
 #include "conversation/program_state.h"
 #include "conversation/registry.h"
 #include "irc/connection.h"
+#include "platform/rexx.h"
 #include "resources/ids.h"
 #include "resources/resources.h"
 #include "script/event_scripts.h"
@@ -83,6 +85,9 @@ void init_startup() {
   init_msg_bfrs();
   init_cmd_buf();
   read_scr();
+  // Before any worker can run a script or a filter: the interpreter's own
+  // set-up is not safe when its first calls come from several threads.
+  rexx_warm_up();
   ident_thread_id = 0;
 
   read_switch("default_to_top_window", default_to_top);
@@ -151,6 +156,16 @@ MRESULT ProdInfoDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   }
 }
 
+void post_startup_commands(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (argv[i] != nullptr && std::string_view(argv[i]) == "--replay") {
+      // Handled once the message loop runs, as if chosen in the window.
+      post(hwndChatDlg, WM_COMMAND, CMD_REPLAY, 0);
+      return;
+    }
+  }
+}
+
 int quorvi_main(int argc, char** argv) {
   if (!platform_init(argc, argv)) {
     beep(60, 100);
@@ -169,6 +184,7 @@ int quorvi_main(int argc, char** argv) {
   hwndFrame = main_window;
   init_general(main_window);
   set_window_text(main_window, "Quorvi");
+  post_startup_commands(argc, argv);
   const int rc = run_message_loop();
   destroy_window(main_window);
   platform_shutdown();

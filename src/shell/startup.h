@@ -12,5 +12,8 @@ void init_general(HWND main_window);
 // changes for all channels, quitting.
 MRESULT MyWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 MRESULT ProdInfoDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+// What the command line asks for once start-up is done: "--replay" posts
+// the replay command (287) to the general window.
+void post_startup_commands(int argc, char** argv);
 // The whole program; returns the exit code.
 int quorvi_main(int argc, char** argv);

@@ -13,6 +13,7 @@
 #include "irc/connection.h"
 #include "irc/dispatch.h"
 #include "irc/interpreter.h"
+#include "irc/replay.h"
 #include "resources/ids.h"
 #include "resources/resources.h"
 #include "settings/settings_file.h"
@@ -210,8 +211,11 @@ void channel_options(HWND hwnd) {
   open_channel_options(find_hwnd_corr(hwnd));
 }
 
-// The protocol replay arrives with the scripting work.
-void replay(HWND) {}
+// debug.log back through the dispatcher, beside whatever else runs: the
+// window does not wait for it.
+void replay(HWND) {
+  start_replay();
+}
 
 struct WindowCommand {
   int id;
