@@ -9,8 +9,8 @@
 #include "conversation/program_state.h"
 #include "conversation/registry.h"
 #include "dcc/dcc_chat.h"
-#include "irc/dcc_offer.h"
 #include "irc/connection.h"
+#include "irc/dcc_offer.h"
 #include "irc/dispatch.h"
 #include "irc/interpreter.h"
 #include "irc/replay.h"
@@ -22,9 +22,9 @@
 #include "ui/conversation_windows.h"
 #include "ui/dcc_send_dialog.h"
 #include "ui/entry_dialog.h"
+#include "ui/font_colors.h"
 #include "ui/list_window.h"
 #include "ui/nicklist.h"
-#include "ui/font_colors.h"
 #include "ui/setup_dialog.h"
 #include "ui/speaker.h"
 #include "ui/window_list.h"
@@ -82,19 +82,11 @@ void kick(const NickTarget& t) {
                                 kickmsg.get().c_str()));
 }
 
-// Opens or raises the private window and offers a chat, unless one runs.
-void offer_dcc_chat(const std::string& nick) {
-  dccTempNick.set(cut_field(nick));
-  const int created = create_chat_win(nick);
-  nick_corr* rec = nick_corr_temp;
-  if (created == 1 || (rec != nullptr && rec->dcc_sock.load() == 0)) start_dcc_chat_out(nick);
-}
 void dcc_chat_with(const NickTarget& t) {
   offer_dcc_chat(outgoing_filtered(t.nick));
 }
 void dcc_send_to(const NickTarget& t) {
-  dccTempNick.set(cut_field(t.nick));
-  open_dcc_send_dialog();
+  offer_dcc_send(t.nick);
 }
 
 struct NickCommand {
@@ -245,6 +237,18 @@ constexpr WindowCommand kWindowCommands[] = {
 };
 
 }  // namespace
+
+void offer_dcc_chat(const std::string& nick) {
+  dccTempNick.set(cut_field(nick));
+  const int created = create_chat_win(nick);
+  nick_corr* rec = nick_corr_temp;
+  if (created == 1 || (rec != nullptr && rec->dcc_sock.load() == 0)) start_dcc_chat_out(nick);
+}
+
+void offer_dcc_send(const std::string& nick) {
+  dccTempNick.set(cut_field(nick));
+  open_dcc_send_dialog();
+}
 
 bool chat_command(HWND hwnd, int id) {
   if (nick_command(hwnd, id)) return true;

@@ -9,6 +9,7 @@
 #include "irc/interpreter.h"
 #include "resources/resources.h"
 #include "settings/settings_values.h"
+#include "ui/chat_commands.h"
 #include "ui/conversation_windows.h"
 #include "ui/dialog_helpers.h"
 
@@ -93,6 +94,15 @@ void ban(const Selection& s) {
   user_command(s, strfmt("/MODE %s +b *!%s", s.channel().c_str(), address.c_str()));
 }
 
+void dcc_chat(const Selection& s) {
+  std::string nick = s.word(1);
+  filter_outgoing(nick);
+  offer_dcc_chat(nick);
+}
+void dcc_send(const Selection& s) {
+  offer_dcc_send(s.word(1));
+}
+
 struct ListCommand {
   int id;
   void (*run)(const Selection&);
@@ -108,6 +118,8 @@ constexpr ListCommand kListCommands[] = {
     {CMD_DEOP, deop, kWordLineMax},
     {CMD_KICK, kick, kWordLineMax},
     {CMD_BAN, ban, kBanLineMax},
+    {CMD_DCC_CHAT, dcc_chat, kWordLineMax},
+    {CMD_DCC_SEND, dcc_send, kWordLineMax},
 };
 
 void run_command(HWND hwnd, int id) {

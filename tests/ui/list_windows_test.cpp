@@ -9,6 +9,7 @@
 #include "conversation/messages.h"
 #include "conversation/program_state.h"
 #include "conversation/registry.h"
+#include "irc/dcc_offer.h"
 #include "irc/dispatch.h"
 #include "irc/irc_fixture.h"
 #include "resources/ids.h"
@@ -148,6 +149,12 @@ TEST_F(ListWindowsTest, WhoIsHereCommandsActOnTheSelectedUser) {
     // Typing goes on in the channel's window.
     EXPECT_EQ(query_focus_dialog(), channel->hwnd.load()) << c.id;
   }
+
+  // DCC Send opens the send dialog for the selected user.
+  select(list_of(who), users[0]);
+  command(who, CMD_DCC_SEND);
+  EXPECT_EQ(dccTempNick.get(), "bob");
+  EXPECT_NE(dialog_template_id(hwndDccDlg.load()), 0);
 
   // A line added by a JOIN holds no address: no ban.
   select(list_of(who), "alice");
