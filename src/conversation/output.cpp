@@ -75,7 +75,10 @@ void output(Delivery how, int no_scripts, nick_corr* rec, std::string text, bool
       remaining -= piece_chars;
     }
   }
-  pieces.push_back(rest);
+  // The blank that took the place of the line's carriage return would
+  // otherwise wrap onto a row of its own.
+  if (pieces.empty() || rest.find_first_not_of(' ') != std::string_view::npos)
+    pieces.push_back(rest);
 
   // The cap deletes whole outputs: counting items instead would let
   // wrapped lines grow the list without bound. The count is decided under

@@ -216,19 +216,29 @@ bool platform_init(int& argc, char** argv, bool offscreen) {
   return true;
 }
 
+namespace {
+std::string& program_name_internal() {
+  static std::string& name = *new std::string();  // outlives exit, as workers may
+  return name;
+}
+}  // namespace
+
 void set_program_entry(std::string_view display_name, std::string_view desktop_id) {
   if (!platform_ready_internal()) return;
   if (!on_main_thread()) {
     run_on_main([&] { set_program_entry(display_name, desktop_id); });
     return;
   }
-  QGuiApplication::setApplicationDisplayName(to_qt(display_name));
+  // Qt would append an application display name to every title bar
+  // ("#os2 — Quorvi"), cutting the titles of narrow dialogs; the desktop
+  // takes the program's name from its entry instead, found through the
+  // desktop file name and the window class.
+  program_name_internal() = std::string(display_name);
   QGuiApplication::setDesktopFileName(to_qt(desktop_id));
 }
 
 std::string program_display_name() {
-  return platform_ready_internal() ? from_qt(QGuiApplication::applicationDisplayName())
-                                   : std::string();
+  return platform_ready_internal() ? program_name_internal() : std::string();
 }
 
 std::string program_desktop_id() {

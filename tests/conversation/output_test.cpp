@@ -252,6 +252,28 @@ TEST_F(OutputTest, WrappedPiecesFitTheList) {
   }
 }
 
+// A server line ends in the blank that replaced its carriage return; when
+// only that blank is left over, no empty row is shown for it.
+TEST_F(OutputTest, ATrailingBlankDoesNotWrapOntoARowOfItsOwn) {
+  general->wrap_width = 7;  // pieces of 5 characters
+  struct Case {
+    std::string text;
+    std::vector<std::string> shown;
+  };
+  const Case cases[] = {
+      {"abcde ", {"abcde"}},
+      {"abcdefghij  ", {"abcde", "fghij"}},
+      {"abcdefg ", {"abcde", "fg "}},
+      {"      ", {"     "}},
+  };
+  for (const auto& c : cases) {
+    send_item(general->hwnd, kChatList, LM_DELETEALL);
+    forget_shown_outputs(general);
+    print_user_msg(1, general, c.text);
+    EXPECT_EQ(shown_general(), c.shown) << "'" << c.text << "'";
+  }
+}
+
 TEST_F(OutputTest, StopScrollKeepsTheListWhereItIs) {
   const HWND list = window_from_id(general->hwnd, kChatList);
   for (int i = 0; i < 100; ++i) print_user_msg(1, general, "line " + std::to_string(i));
