@@ -200,6 +200,15 @@ bool handle_key(QWidget* w, QKeyEvent* ke) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
       if (mods & (Qt::ControlModifier | Qt::AltModifier)) return false;
+      // In the action bar Enter chooses the highlighted item; an item
+      // without a menu of its own ("Windows") is a command, which the bar
+      // itself would not carry out.
+      if (auto* bar = qobject_cast<QMenuBar*>(w)) {
+        QAction* active = bar->activeAction();
+        if (active == nullptr || active->menu() != nullptr) return false;
+        active->trigger();
+        return true;
+      }
       press_enter(dlg, w);
       return true;
     case Qt::Key_Escape:

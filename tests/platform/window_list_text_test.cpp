@@ -10,10 +10,14 @@ namespace {
 
 using namespace window_test;
 
-MRESULT top_index(HWND list) { return send(list, LM_QUERYTOPINDEX); }
+MRESULT top_index(HWND list) {
+  return send(list, LM_QUERYTOPINDEX);
+}
 
 // How far the newest item lies below the top one.
-MRESULT gap_to_newest(HWND list) { return send(list, LM_QUERYITEMCOUNT) - 1 - top_index(list); }
+MRESULT gap_to_newest(HWND list) {
+  return send(list, LM_QUERYITEMCOUNT) - 1 - top_index(list);
+}
 
 void add_line(HWND list, int n) {
   send_text(list, LM_INSERTITEM, LIT_END, "line " + std::to_string(n));
@@ -112,11 +116,11 @@ TEST_F(WindowTest, MixedEncodingsDecodePerByte) {
   };
   const std::vector<Case> cases = {
       {"caf\xC3\xA9 \xE9t\xE9", "caf\xC3\xA9 \xC3\xA9t\xC3\xA9"},
-      {"\xE2\x82\xAC\xFF", "\xE2\x82\xAC\xC3\xBF"},                         // euro, then y-diaeresis
+      {"\xE2\x82\xAC\xFF", "\xE2\x82\xAC\xC3\xBF"},  // euro, then y-diaeresis
       {"smile \xF0\x9F\x98\x80 na\xEFve", "smile \xF0\x9F\x98\x80 na\xC3\xAFve"},  // 4-byte form
-      {"\xC0\xAF", "\xC3\x80\xC2\xAF"},                                     // overlong: two bytes
-      {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xC2\x80"},                         // a surrogate is no UTF-8
-      {"end \xE2\x82", "end \xC3\xA2\xC2\x82"},                             // cut-off sequence
+      {"\xC0\xAF", "\xC3\x80\xC2\xAF"},              // overlong: two bytes
+      {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xC2\x80"},  // a surrogate is no UTF-8
+      {"end \xE2\x82", "end \xC3\xA2\xC2\x82"},      // cut-off sequence
   };
   for (const Case& c : cases) {
     send(list, LM_DELETEALL);
@@ -136,9 +140,8 @@ TEST_F(WindowTest, LineBreaksReachingAnEntryFieldBecomeBlanks) {
     const char* arrives;
   };
   const std::vector<Case> cases = {
-      {"one\r\ntwo", "one two"},           {"one\ntwo\nthree", "one two three"},
-      {"one\rtwo", "one two"},             {"a\r\n\r\nb", "a  b"},
-      {"mixed\n\r\r\nend\n", "mixed   end "},
+      {"one\r\ntwo", "one two"}, {"one\ntwo\nthree", "one two three"},   {"one\rtwo", "one two"},
+      {"a\r\n\r\nb", "a  b"},    {"mixed\n\r\r\nend\n", "mixed   end "},
   };
   const HWND entry = window_from_id(dlg, kEntry);
   for (const Case& c : cases) {
@@ -168,6 +171,24 @@ TEST_F(WindowTest, F10OpensTheMenuBar) {
   ASSERT_EQ(keys.size(), 1u);
   EXPECT_EQ(keys[0].mp2, KEY_F10);
   EXPECT_TRUE(seen_of(WM_COMMAND).empty());
+}
+
+// A command that sits in the action bar itself (no menu of its own) is
+// chosen with Enter, as a click chooses it; Enter there is not the
+// dialog's Enter.
+TEST_F(WindowTest, EnterChoosesACommandInTheMenuBar) {
+  const MenuTemplate menu{
+      256, {{752, "Windows", {}, false}, {0, "~File", {{201, "~Quit", {}, false}}, false}}};
+  set_menu_bar(dlg, menu);
+  process_events();
+  simulate_key(dlg, 0, KEY_F10);
+  process_events();
+  seen().clear();
+  simulate_key(dlg, 0, '\r');
+  process_events();
+  const auto commands = seen_of(WM_COMMAND);
+  ASSERT_EQ(commands.size(), 1u);
+  EXPECT_EQ(short1(commands[0].mp1), 752);
 }
 
 // Shift+F10 and the Menu key reach the procedure as a right click inside
