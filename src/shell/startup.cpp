@@ -22,6 +22,7 @@
 #include "ui/conversation_windows.h"
 #include "ui/dialog_helpers.h"
 #include "ui/window_list.h"
+#include "ui/window_positions.h"
 
 namespace {
 
@@ -114,12 +115,7 @@ void init_general(HWND main_window) {
   hwndChatDlg = chat;
   set_menu_bar(chat, menu_template(MENU_GENERAL));
 
-  Swp stored;
-  const bool positioned = read_window_position("general_window", stored);
-  if (positioned) {
-    set_window_pos(chat, HWND_TOP, stored.x, stored.y, stored.cx, stored.cy,
-                   SWP_SIZE | SWP_MOVE | SWP_SHOW | SWP_ACTIVATE);
-  }
+  apply_stored_position(chat, "general_window");
   send_item(chat, kChatEntry, EM_SETTEXTLIMIT, 250);
 
   nick_corr* head = add_nick_corr("");

@@ -9,18 +9,7 @@
 #include "resources/resources.h"
 #include "settings/settings_values.h"
 #include "ui/chat_window.h"
-
-namespace {
-
-// A stored window position "x y cx cy", applied when the key is present.
-void apply_stored_position(HWND hwnd, const char* key) {
-  Swp stored;
-  if (!read_window_position(key, stored)) return;
-  set_window_pos(hwnd, HWND_TOP, stored.x, stored.y, stored.cx, stored.cy,
-                 SWP_ACTIVATE | SWP_SHOW | SWP_MOVE | SWP_SIZE);
-}
-
-}  // namespace
+#include "ui/window_positions.h"
 
 int wrap_width_for(HWND hwnd) {
   if (query_window_pos(hwnd).cx <= 70) return -1;

@@ -12,6 +12,7 @@
 #include "ui/chat_commands.h"
 #include "ui/conversation_windows.h"
 #include "ui/dialog_helpers.h"
+#include "ui/window_positions.h"
 
 namespace {
 
@@ -160,11 +161,7 @@ HWND open_or_raise(HWND existing, int template_id, const char* position_key) {
     return existing;
   }
   const HWND hwnd = load_dialog(hwndFrame, ChLstProc, dialog_template(template_id));
-  Swp stored;
-  if (read_window_position(position_key, stored)) {
-    set_window_pos(hwnd, HWND_TOP, stored.x, stored.y, stored.cx, stored.cy,
-                   SWP_SIZE | SWP_MOVE | SWP_SHOW | SWP_ACTIVATE);
-  }
+  apply_stored_position(hwnd, position_key);
   return hwnd;
 }
 

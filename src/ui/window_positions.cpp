@@ -6,6 +6,7 @@
 #include "conversation/program_state.h"
 #include "conversation/registry.h"
 #include "settings/settings_file.h"
+#include "settings/settings_values.h"
 #include "ui/window_list.h"
 
 namespace {
@@ -49,4 +50,12 @@ void save_win_pos() {
   if (nick_corr* rec = first_after_general([](const nick_corr& r) { return r.who_hwnd != 0; }))
     save("whois_window", rec->who_hwnd);
   write_ini_batch(positions);
+}
+
+bool apply_stored_position(HWND hwnd, const char* key) {
+  Swp stored;
+  if (!read_window_position(key, stored)) return false;
+  set_window_pos(hwnd, HWND_TOP, stored.x, stored.y, stored.cx, stored.cy,
+                 SWP_SIZE | SWP_MOVE | SWP_SHOW | SWP_ACTIVATE);
+  return true;
 }

@@ -8,6 +8,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "settings/settings_file.h"
+
 TempWorkDir::TempWorkDir() {
   char cwd[4096];
   if (getcwd(cwd, sizeof cwd) != nullptr) previous_ = cwd;
@@ -38,4 +40,9 @@ std::string TempWorkDir::read(const std::string& name) const {
 
 bool TempWorkDir::exists(const std::string& name) const {
   return std::filesystem::exists(path_ + "/" + name);
+}
+
+std::string stored_setting(const char* key) {
+  std::string value;
+  return read_ini(key, value) == 1 ? value : std::string("(absent)");
 }

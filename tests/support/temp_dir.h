@@ -21,3 +21,7 @@ class TempWorkDir {
   std::string path_;
   std::string previous_;
 };
+
+// The value quorvi.ini in the working directory holds for `key`, or
+// "(absent)".
+std::string stored_setting(const char* key);

@@ -11,15 +11,11 @@
 #include "resources/ids.h"
 #include "resources/resources.h"
 #include "settings/settings_file.h"
+#include "support/temp_dir.h"
 #include "support/ui_fixture.h"
 #include "ui/conversation_windows.h"
 
 namespace {
-
-std::string stored(const char* key) {
-  std::string value;
-  return read_ini(key, value) == 1 ? value : std::string("(absent)");
-}
 
 class FontColorsTest : public ConversationTest {
  protected:
@@ -99,8 +95,8 @@ TEST_F(FontColorsTest, AFontChangeReachesEveryListAndRecomputesTheWrapWidths) {
   }
   EXPECT_LT(chan->wrap_width.load(), narrow_width);
 
-  EXPECT_EQ(stored("default_font"), "24.DejaVu Sans Mono.");
-  EXPECT_EQ(stored("AvgCharWidth"), std::to_string(width));
+  EXPECT_EQ(stored_setting("default_font"), "24.DejaVu Sans Mono.");
+  EXPECT_EQ(stored_setting("AvgCharWidth"), std::to_string(width));
 }
 
 TEST_F(FontColorsTest, CancellingTheFontDialogChangesNothing) {
@@ -185,9 +181,9 @@ TEST_F(FontColorsTest, ApplyStoresAndRecoloursEveryWindow) {
     EXPECT_EQ(ulForeColor.load(), c.fore_index);
     EXPECT_EQ(ulBackColor.load(), c.back_index);
     EXPECT_EQ(ulFrameColor.load(), c.frame_index);
-    EXPECT_EQ(stored("foreground_color"), std::to_string(c.fore_index));
-    EXPECT_EQ(stored("backround_color"), std::to_string(c.back_index));
-    EXPECT_EQ(stored("frame_color"), std::to_string(c.frame_index));
+    EXPECT_EQ(stored_setting("foreground_color"), std::to_string(c.fore_index));
+    EXPECT_EQ(stored_setting("backround_color"), std::to_string(c.back_index));
+    EXPECT_EQ(stored_setting("frame_color"), std::to_string(c.frame_index));
     for (HWND control :
          {window_from_id(general->hwnd, kChatList), window_from_id(chan->hwnd, kChatEntry),
           window_from_id(chan->who_hwnd, kListWindowList),
@@ -218,12 +214,12 @@ TEST_F(FontColorsTest, DefaultEmptyAndUnknownNames) {
     send(dlg, WM_COMMAND, CMD_OK, CMDSRC_PUSHBUTTON);
   });
   EXPECT_EQ(ulForeColor.load(), 0);
-  EXPECT_EQ(stored("foreground_color"), "0");
+  EXPECT_EQ(stored_setting("foreground_color"), "0");
   EXPECT_EQ(query_control_color(list, PP_FOREGROUNDCOLORINDEX), 9);
   EXPECT_EQ(ulBackColor.load(), 4);
-  EXPECT_EQ(stored("backround_color"), "4");
+  EXPECT_EQ(stored_setting("backround_color"), "4");
   EXPECT_EQ(ulFrameColor.load(), 5);
-  EXPECT_EQ(stored("frame_color"), "5");
+  EXPECT_EQ(stored_setting("frame_color"), "5");
 }
 
 }  // namespace

@@ -10,16 +10,12 @@
 #include "resources/resources.h"
 #include "settings/settings_file.h"
 #include "settings/settings_values.h"
+#include "support/temp_dir.h"
 #include "support/ui_fixture.h"
 #include "ui/conversation_windows.h"
 #include "ui/window_list.h"
 
 namespace {
-
-std::string stored(const char* key) {
-  std::string value;
-  return read_ini(key, value) == 1 ? value : std::string("(absent)");
-}
 
 class WindowPositionsTest : public ConversationTest {
  protected:
@@ -54,13 +50,13 @@ TEST_F(WindowPositionsTest, WithOnlyTheGeneralWindowTheOtherKeysStay) {
             "task_list_window=\nchannel_list_window=1 1 1 1\n");
   place(general->hwnd, 30, 40, 500, 220);
   save();
-  EXPECT_EQ(stored("general_window"), "30 40 500 220");
-  EXPECT_EQ(stored("main_window"), "0 0 0 0");
-  EXPECT_EQ(stored("channel_window"), "1 2 3 4");
-  EXPECT_EQ(stored("private_window"), "5 6 7 8");
-  EXPECT_EQ(stored("whois_window"), "9 9 9 9");
-  EXPECT_EQ(stored("task_list_window"), " ");
-  EXPECT_EQ(stored("channel_list_window"), "1 1 1 1");
+  EXPECT_EQ(stored_setting("general_window"), "30 40 500 220");
+  EXPECT_EQ(stored_setting("main_window"), "0 0 0 0");
+  EXPECT_EQ(stored_setting("channel_window"), "1 2 3 4");
+  EXPECT_EQ(stored_setting("private_window"), "5 6 7 8");
+  EXPECT_EQ(stored_setting("whois_window"), "9 9 9 9");
+  EXPECT_EQ(stored_setting("task_list_window"), " ");
+  EXPECT_EQ(stored_setting("channel_list_window"), "1 1 1 1");
 }
 
 // One window of each kind is saved: the first of its kind after the
