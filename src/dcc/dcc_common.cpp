@@ -1,6 +1,7 @@
 #include "dcc/dcc_common.h"
 
 #include <atomic>
+#include <cinttypes>
 
 #include "common/text.h"
 #include "conversation/messages.h"
@@ -41,6 +42,21 @@ std::string dcc_shown_name(std::string_view path) {
 void post_item(HWND stat, int id, std::string text) {
   if (stat == 0) return;
   post_text(stat, UM_SETITEMTEXT, id, std::move(text));
+}
+
+void TransferProgress::update(std::int64_t total) {
+  latest_ = total;
+  const auto now = std::chrono::steady_clock::now();
+  if (shown_ >= 0 && now - last_ < std::chrono::milliseconds(kProgressMs)) return;
+  last_ = now;
+  shown_ = total;
+  post_item(stat_, id_, strfmt("%" PRId64, total));
+}
+
+void TransferProgress::finish() {
+  if (latest_ < 0 || latest_ == shown_) return;
+  shown_ = latest_;
+  post_item(stat_, id_, strfmt("%" PRId64, latest_));
 }
 
 int start_dcc_thread(std::function<void()> body) {

@@ -3,6 +3,7 @@
 // worker threads they run on.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -32,6 +33,27 @@ std::string dcc_shown_name(std::string_view path);
 // Sets dialog item `id` of the status window `stat` to `text`. Posted, never
 // sent: a transfer thread never waits for the window.
 void post_item(HWND stat, int id, std::string text);
+
+// The running byte count of a transfer in its status window. A block takes
+// microseconds on a fast link, and a count posted for each one would keep
+// the main thread busy redrawing a number nobody can read: it is posted at
+// most every kProgressMs, and always at the end.
+class TransferProgress {
+ public:
+  TransferProgress(HWND stat, int id) : stat_(stat), id_(id) {}
+  void update(std::int64_t total);
+  // Posts the last count when the one on screen is older; nothing when no
+  // block went through.
+  void finish();
+
+ private:
+  static constexpr int kProgressMs = 50;
+  HWND stat_;
+  int id_;
+  std::chrono::steady_clock::time_point last_{};
+  std::int64_t latest_ = -1;
+  std::int64_t shown_ = -1;
+};
 
 // Starts a DCC worker; dcc_threads_running counts it until its body ends.
 int start_dcc_thread(std::function<void()> body);

@@ -44,6 +44,7 @@ void dcc_recv_thread(DccOffer offer, HWND stat) {
   // 64 bits, so files over 2 GiB count on; the acknowledgement carries the
   // low 32 bits, as every peer expects.
   std::int64_t total = 0;
+  TransferProgress progress(stat, kStatState);
   while (got > 0) {
     total += static_cast<std::int64_t>(
         std::fwrite(buffer, 1, static_cast<std::size_t>(got), file.get()));
@@ -52,9 +53,10 @@ void dcc_recv_thread(DccOffer offer, HWND stat) {
         static_cast<unsigned char>(low >> 24), static_cast<unsigned char>(low >> 16),
         static_cast<unsigned char>(low >> 8), static_cast<unsigned char>(low)};
     sock_send(data.get(), ack, sizeof ack);
-    post_item(stat, kStatState, strfmt("%" PRId64, total));
+    progress.update(total);
     got = sock_recv(data.get(), buffer, sizeof buffer);
   }
+  progress.finish();
   file.reset();
   post_item(stat, kStatButton, "Complete");
 }

@@ -102,6 +102,7 @@ void dcc_send_thread(DccSendJob job) {
   std::int64_t total = 0;
   std::vector<char> block(static_cast<std::size_t>(block_size));
   char ack[10];
+  TransferProgress progress(stat, kStatState);
   for (;;) {
     const std::size_t got = std::fread(block.data(), 1, block.size(), file.get());
     if (got == 0) break;
@@ -112,8 +113,9 @@ void dcc_send_thread(DccSendJob job) {
       print_outcome(job, name, "failed send/recv error");
       return;
     }
-    post_item(stat, kStatState, strfmt("%" PRId64, total));
+    progress.update(total);
   }
+  progress.finish();
   post_item(stat, kStatButton, "Complete");
   print_outcome(job, name, "is complete");
 }
