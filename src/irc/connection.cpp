@@ -228,8 +228,29 @@ int connect_to_server(const std::string& host, const std::string& port) {
     if (!quiet) general_line("Connect to server failed\n");
     return -3;
   }
+  if (use_tls.load() != 0) {
+    // tls_verify is on unless it says "no": a typo never turns it off.
+    std::string verify;
+    const bool check = read_ini("tls_verify", verify) != 1 || !iequals_ascii(verify, "no");
+    std::string ca_file;
+    if (read_ini("tls_ca_file", ca_file) != 1 || ca_file == " ") ca_file.clear();
+    std::string error;
+    if (sock_start_tls(s, host, check, ca_file, &error) != 0) {
+      // Never falls back to clear text: this attempt ends here.
+      const bool quiet = stop_wanted(session);
+      release_socket(session);
+      sock_close(s);
+      if (!quiet) general_line(error + "\n");
+      return -3;
+    }
+  }
   server_connected = 1;
   return s;
+}
+
+bool tls_wanted_by_settings() {
+  std::string value;
+  return read_ini("tls", value) == 1 && iequals_ascii(value, "yes");
 }
 
 int recv_from_server(SOCKET s, char* buffer, std::size_t* received) {
@@ -347,6 +368,7 @@ void auto_server_connect() {
   read_field("userid", szUserid, kFieldMax);
   read_field("nickname", MyCurNick, kFieldMax);
   szUserid.set(user_id_or_default(szUserid.get()));
+  use_tls = tls_wanted_by_settings() ? 1 : 0;
 
   start_connection();
 }

@@ -28,6 +28,9 @@ struct ConnectionState {
   SharedValue<int> ident_thread_id{0};
   SharedValue<std::int64_t> lastconntime{0};
   SharedValue<std::int64_t> isontime{0};
+  // Non-zero when the connection is to be made with TLS; set by the starters
+  // (the `tls` setting, or the connection dialog's check box).
+  SharedValue<int> use_tls{0};
   // 1-based position in the server list of the server taken next; main
   // thread only.
   int cur_server_index = 0;
@@ -46,13 +49,19 @@ inline auto& ident_thread_id = connection.ident_thread_id;
 inline auto& lastconntime = connection.lastconntime;
 inline auto& isontime = connection.isontime;
 inline auto& cur_server_index = connection.cur_server_index;
+inline auto& use_tls = connection.use_tls;
 
 // The user id to register with: "ra2viz" when `userid` is empty or only
 // blanks (a blank user id makes the server refuse the registration).
 std::string user_id_or_default(std::string_view userid);
 
+// True when the settings ask for TLS: `tls` is "yes" in any letter case.
+// A missing key means a clear-text connection.
+bool tls_wanted_by_settings();
+
 // Returns the connected socket, or -1 (name not resolved), -2 (no socket),
-// -3 (connect failed).
+// -3 (connect failed, or with use_tls set, the TLS handshake or the
+// server's certificate failed; the general window says why).
 int connect_to_server(const std::string& host, const std::string& port);
 void read_thread();
 // 0 when bytes arrived; -1 after the loss actions.

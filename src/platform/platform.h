@@ -440,6 +440,15 @@ long sock_recv(SOCKET s, void* buf, std::size_t len);
 int sock_shutdown(SOCKET s);
 // Closes the socket exactly once; later calls return -1.
 int sock_close(SOCKET s);
+// Makes a connected socket a TLS client: the handshake runs here, blocking,
+// and a sock_shutdown from another thread ends it. The server's certificate
+// must match host_name (a name or an IPv4 address) and chain up to the
+// system's trusted authorities or those in ca_file (may be empty), unless
+// verify is false. Afterwards sock_send and sock_recv on the handle speak
+// TLS. Returns 0, or -1 with the reason for the user in *error; the socket
+// is then of no further use.
+int sock_start_tls(SOCKET s, const std::string& host_name, bool verify, const std::string& ca_file,
+                   std::string* error);
 void sock_set_nodelay(SOCKET s);
 // An address of this host for peers to connect to (host byte order).
 std::uint32_t local_host_addr();

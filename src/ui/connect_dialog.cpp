@@ -35,6 +35,7 @@ void init_dialog(HWND hwnd) {
   set_item_text(hwnd, IDC_CONNECT_NICK, MyCurNick.get());
   set_item_text(hwnd, IDC_CONNECT_REALNAME, szUser.get());
   set_item_text(hwnd, IDC_CONNECT_USERID, szUserid.get());
+  send_item(hwnd, IDC_CONNECT_TLS, BM_SETCHECK, tls_wanted_by_settings() ? 1 : 0);
 }
 
 void connect_from_fields(HWND hwnd) {
@@ -44,6 +45,8 @@ void connect_from_fields(HWND hwnd) {
   szUser.set(query_item_text(hwnd, IDC_CONNECT_REALNAME, 512));
   szUserid.set(query_item_text(hwnd, IDC_CONNECT_USERID, kFieldMax));
   szUserid.set(user_id_or_default(szUserid.get()));
+  // For this connection only, as every other field here.
+  use_tls = send_item(hwnd, IDC_CONNECT_TLS, BM_QUERYCHECK) == 1 ? 1 : 0;
   start_connection();
 }
 

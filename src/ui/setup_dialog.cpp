@@ -84,7 +84,7 @@ struct MessageField {
 struct Switch {
   int id;
   const char* key;
-  std::atomic<int>* global;
+  std::atomic<int>* global;  // null: read from the file where it is used
 };
 
 // The switches in the order OK writes them.
@@ -99,6 +99,8 @@ const Switch* switches(std::size_t* count) {
       {IDC_SETUP_DCC_CHAT, "dcc_chat_enable", &dcc_chat},
       {IDC_SETUP_AUTO_CONNECT, "auto_connect", &auto_connect},
       {IDC_SETUP_LANG_FILTER, "lang_filter", &filter},
+      // Taken by the next automatic connection, as the port is.
+      {IDC_SETUP_TLS, "tls", nullptr},
   };
   *count = std::size(table);
   return table;
@@ -202,7 +204,7 @@ std::vector<IniSetting> collect_settings(HWND dlg) {
   for (const Switch* s = switches(&count); count > 0; ++s, --count) {
     const bool on = send_item(dlg, s->id, BM_QUERYCHECK) == 1;
     out.push_back({s->key, on ? "yes" : "no"});
-    *s->global = on ? 1 : 0;
+    if (s->global != nullptr) *s->global = on ? 1 : 0;
   }
   return out;
 }

@@ -2,6 +2,7 @@
 // port of 127.0.0.1 and is closed by the test that opened it.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <future>
 #include <string>
@@ -204,3 +205,40 @@ TEST(Sockets, AddressText) {
 }
 
 }  // namespace
+
+// A TLS handshake that cannot succeed ends with a reason, and a shutdown
+// from another thread ends one that waits for an answer.
+TEST(Sockets, TlsHandshakeFailuresEndTheAttempt) {
+  const struct {
+    const char* what;
+    std::function<void(Pair&)> server_side;  // what the other end does
+    const char* error_start;
+  } cases[] = {
+      {"closed at once", [](Pair& p) { sock_close(p.server.get()); },
+       "TLS: handshake with 127.0.0.1 failed (connection closed)"},
+      {"answered in clear text",
+       [](Pair& p) { sock_send(p.server.get(), std::string(":irc NOTICE * :hello\r\n")); },
+       "TLS: handshake with 127.0.0.1 failed ("},
+      {"shut down while waiting", [](Pair& p) { sock_shutdown(p.client.get()); },
+       "TLS: handshake with 127.0.0.1 failed ("},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Pair p;
+    std::string error;
+    auto handshake = std::async(std::launch::async, [&] {
+      return sock_start_tls(p.client.get(), "127.0.0.1", true, "", &error);
+    });
+    // The client's first handshake record has arrived.
+    char first = 0;
+    ASSERT_EQ(sock_recv(p.server.get(), &first, 1), 1);
+    EXPECT_EQ(first, '\x16');
+    c.server_side(p);
+    ASSERT_EQ(handshake.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_EQ(handshake.get(), -1);
+    EXPECT_EQ(error.rfind(c.error_start, 0), 0u) << error;
+  }
+  std::string error;
+  EXPECT_EQ(sock_start_tls(-5, "127.0.0.1", true, "", &error), -1);
+  EXPECT_EQ(error, "TLS: no connection");
+}

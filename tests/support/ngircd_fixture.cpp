@@ -82,12 +82,42 @@ NgircdServer::~NgircdServer() {
 bool NgircdServer::write_config() const {
   std::ofstream out(dir_ + "/ngircd.conf", std::ios::trunc);
   out << config_text(dir_, port_);
+  if (tls_port_ != 0) {
+    out << "[SSL]\n"
+        << "CertFile = " << tls_cert_ << "\n"
+        << "KeyFile = " << tls_key_ << "\n"
+        << "DHFile = " << tls_dh_ << "\n"
+        << "Ports = " << tls_port_ << "\n";
+  }
   return static_cast<bool>(out);
 }
 
 bool NgircdServer::accepts_connections() const {
-  SocketGuard probe(sock_create());
-  return probe.get() > 0 && sock_connect(probe.get(), 0x7F000001, port_) == 0;
+  for (const std::uint16_t port : {port_, tls_port_}) {
+    if (port == 0) continue;
+    SocketGuard probe(sock_create());
+    if (probe.get() <= 0 || sock_connect(probe.get(), 0x7F000001, port) != 0) return false;
+  }
+  return true;
+}
+
+void NgircdServer::enable_tls(const std::string& cert_file, const std::string& key_file,
+                              const std::string& dh_file, std::uint16_t port) {
+  tls_cert_ = cert_file;
+  tls_key_ = key_file;
+  tls_dh_ = dh_file;
+  if (port != 0) tls_port_ = port;
+  for (int tries = 0; tries < 20 && (tls_port_ == 0 || tls_port_ == port_); ++tries)
+    tls_port_ = free_loopback_port();
+}
+
+void NgircdServer::kill_now() {
+  end_watchdog();
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGKILL);
+  int status = 0;
+  ::waitpid(pid_, &status, 0);
+  pid_ = -1;
 }
 
 bool NgircdServer::start(int timeout_ms) {

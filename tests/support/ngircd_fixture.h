@@ -28,6 +28,14 @@ class NgircdServer {
   bool start(int timeout_ms = 5000);
   // SIGTERM, then SIGKILL when it has not ended within timeout_ms.
   void stop(int timeout_ms = 3000);
+  // SIGKILL at once: the server ends in the middle of whatever it was doing.
+  void kill_now();
+  // Also listens with TLS, on tls_port() (a free port unless `port` is
+  // given), with these PEM files; takes effect at the next start.
+  void enable_tls(const std::string& cert_file, const std::string& key_file,
+                  const std::string& dh_file, std::uint16_t port = 0);
+  std::uint16_t tls_port() const { return tls_port_; }
+  std::string tls_port_text() const { return std::to_string(tls_port_); }
   bool running() const { return pid_ > 0; }
   std::uint16_t port() const { return port_; }
   std::string port_text() const { return std::to_string(port_); }
@@ -43,6 +51,8 @@ class NgircdServer {
 
   std::string dir_;
   std::uint16_t port_ = 0;
+  std::uint16_t tls_port_ = 0;  // 0: no TLS
+  std::string tls_cert_, tls_key_, tls_dh_;
   pid_t pid_ = -1;
   // A small process that ends the server when this process dies without
   // stopping it (a sanitizer abort, a killed test run).

@@ -51,7 +51,8 @@ const char* const kFullSettings =
     "dcc_chat_enable=no\n"
     "auto_connect=yes\n"
     "lang_filter=no\n"
-    "dcc_send_size=2048\n";
+    "dcc_send_size=2048\n"
+    "tls=yes\n";
 
 class SetupDialogTest : public ConversationTest {
  protected:
@@ -113,7 +114,7 @@ TEST_F(SetupDialogTest, ShowsEveryStoredSetting) {
       {IDC_SETUP_NOTICE_TO_TOP, false}, {IDC_SETUP_AUTOLAUNCH, true},
       {IDC_SETUP_BEEP, false},          {IDC_SETUP_DCC_RECEIVE, true},
       {IDC_SETUP_DCC_CHAT, false},      {IDC_SETUP_AUTO_CONNECT, true},
-      {IDC_SETUP_LANG_FILTER, false},
+      {IDC_SETUP_LANG_FILTER, false},   {IDC_SETUP_TLS, true},
   };
   for (const auto& [id, on] : boxes) EXPECT_EQ(checked(dlg, id), on) << id;
 }
@@ -150,6 +151,7 @@ TEST_F(SetupDialogTest, OkWritesEveryKeyBackAndUpdatesTheProgram) {
       "auto_connect=yes",
       "lang_filter=no",
       "dcc_send_size=2048",
+      "tls=yes",
   };
   EXPECT_EQ(lines_of(dir.read(kSettingsFile)), expected);
   EXPECT_EQ(interval.load(), 60);
@@ -196,6 +198,7 @@ TEST_F(SetupDialogTest, MissingKeysAreWrittenAsTheDialogShowsThem) {
       "dcc_chat_enable=no",
       "auto_connect=no",
       "lang_filter=no",
+      "tls=no",
   };
   EXPECT_EQ(lines_of(dir.read(kSettingsFile)), expected);
 }
