@@ -2,21 +2,19 @@
 // network: the dispatcher with its CTCP stage, ignore list and replies.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
 #include "conversation/history.h"
 #include "conversation/msg_ring.h"
 #include "conversation/program_state.h"
 #include "conversation/registry.h"
+#include "fuzz_support.h"
 #include "irc/connection.h"
 #include "irc/dispatch.h"
-#include "platform/platform.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  platform_init(*argc, *argv, true);
-  set_message_box_hook([](const MessageBoxRequest&) { return MBID_OK; });
+  fuzz_enter_ram_dir();
+  fuzz_start_platform(argc, argv);
   init_msg_bfrs();
   init_cmd_buf();
   // Offers and VERSION requests take their longest road with both on.
@@ -30,6 +28,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzz_reset_flood();
   const std::string input(reinterpret_cast<const char*>(data), size);
   std::size_t start = 0;
   while (start <= input.size()) {
@@ -38,5 +37,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     parse_msg(input.substr(start, end - start));
     start = end + 1;
   }
+  process_events();
   return 0;
 }

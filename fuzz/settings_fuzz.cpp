@@ -1,32 +1,42 @@
-// Any bytes as quorvi.ini: reading a key and rewriting one must neither
-// crash nor lose a line that was there.
-#include <unistd.h>
-
+// Any bytes as quorvi.ini, on a RAM file system: reading keys, rewriting
+// one or several must neither crash nor lose the value just written.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 
+#include "fuzz_support.h"
 #include "settings/settings_file.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char dir[] = "/tmp/quorvi-fuzz-XXXXXX";
-  if (mkdtemp(dir) == nullptr || chdir(dir) != 0) std::abort();
+  fuzz_enter_ram_dir();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
   {
     std::ofstream out(kSettingsFile, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    out.write(reinterpret_cast<const char*>(data) + 1, static_cast<std::streamsize>(size - 1));
   }
+  // The first byte picks what one run does, so each run costs one file
+  // operation and one check rather than all of them.
   std::string value;
-  read_ini("server", value);
-  read_ini("NICKNAME", value);
-  if (write_ini("port", "6667") != 0) std::abort();
-  if (read_ini("port", value) != 1 || value != "6667") std::abort();
+  switch (data[0] % 3) {
+    case 0:
+      read_ini("server", value);
+      read_ini("NICKNAME", value);
+      break;
+    case 1:
+      if (write_ini("port", "6667") != 0) std::abort();
+      if (read_ini("PORT", value) != 1 || value != "6667") std::abort();
+      break;
+    case 2:
+      if (write_ini_batch({{"nickname", "me"}, {"PORT", "7000"}}) != 0) std::abort();
+      if (read_ini("port", value) != 1 || value != "7000") std::abort();
+      if (read_ini("nickname", value) != 1 || value != "me") std::abort();
+      break;
+  }
   return 0;
 }

@@ -5,15 +5,6 @@
 #include <cstdio>
 #include <limits>
 
-std::string_view cut_utf8(std::string_view text, std::size_t max_bytes) {
-  if (text.size() <= max_bytes) return text;
-  std::size_t end = max_bytes;
-  // Step back over continuation bytes so that the sequence the cut falls in
-  // is dropped whole.
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-  return text.substr(0, end);
-}
-
 static char lower_ascii(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
 }
@@ -78,6 +69,23 @@ static std::size_t sequence_length(std::string_view text, std::size_t i) {
   if (lead == 0xF0 && second < 0x90) return 1;  // overlong
   if (lead == 0xF4 && second > 0x8F) return 1;  // beyond U+10FFFF
   return want;
+}
+
+std::string_view cut_utf8(std::string_view text, std::size_t max_bytes) {
+  if (text.size() <= max_bytes) return text;
+  std::size_t end = max_bytes;
+  // Only a well-formed sequence the cut falls inside is dropped whole. Its
+  // lead byte is the nearest byte before the cut that is no continuation
+  // byte, at most three back; continuation bytes outside a sequence are
+  // characters of their own (Latin-1), and stepping back over a run of them
+  // would cut such a text down to nothing.
+  for (std::size_t back = 1; back <= 3 && back <= end; ++back) {
+    const std::size_t at = end - back;
+    if ((static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) continue;
+    if (sequence_length(text, at) > back) end = at;
+    break;
+  }
+  return text.substr(0, end);
 }
 
 std::size_t utf8_length(std::string_view text) {

@@ -42,6 +42,22 @@ void send_offer(const DccSendJob& job, const std::string& name, std::uint16_t po
 
 }  // namespace
 
+bool dcc_send_blocks(std::FILE* file, std::size_t block_size, const DccSendStream& io) {
+  // 64 bits: the acknowledgements carry only the low 32, but the count of
+  // a file over 4 GiB must not wrap.
+  std::int64_t total = 0;
+  std::vector<char> block(block_size);
+  char ack[kDccAckMax];
+  for (;;) {
+    const std::size_t got = std::fread(block.data(), 1, block.size(), file);
+    if (got == 0) return true;
+    io.send(block.data(), got);
+    total += static_cast<std::int64_t>(got);
+    if (io.receive(ack, sizeof ack) <= 0) return false;
+    io.progress(total);
+  }
+}
+
 void dcc_send_thread(DccSendJob job) {
   const HWND stat = job.stat;
   const int block_size = dcc_block_size();
@@ -97,23 +113,18 @@ void dcc_send_thread(DccSendJob job) {
     return;
   }
 
-  // 64 bits: the acknowledgements carry only the low 32, but the count of
-  // a file over 4 GiB must not wrap.
-  std::int64_t total = 0;
-  std::vector<char> block(static_cast<std::size_t>(block_size));
-  char ack[10];
+  const SOCKET sock = data.get();
   TransferProgress progress(stat, kStatState);
-  for (;;) {
-    const std::size_t got = std::fread(block.data(), 1, block.size(), file.get());
-    if (got == 0) break;
-    sock_send(data.get(), block.data(), got);
-    total += static_cast<std::int64_t>(got);
-    if (sock_recv(data.get(), ack, sizeof ack) <= 0) {
-      post_item(stat, kStatState, "Send/Recv Error");
-      print_outcome(job, name, "failed send/recv error");
-      return;
-    }
-    progress.update(total);
+  const bool sent = dcc_send_blocks(
+      file.get(), static_cast<std::size_t>(block_size),
+      DccSendStream{
+          [sock](const char* bytes, std::size_t len) { return sock_send(sock, bytes, len); },
+          [sock](char* buffer, std::size_t len) { return sock_recv(sock, buffer, len); },
+          [&progress](std::int64_t total) { progress.update(total); }});
+  if (!sent) {
+    post_item(stat, kStatState, "Send/Recv Error");
+    print_outcome(job, name, "failed send/recv error");
+    return;
   }
   progress.finish();
   post_item(stat, kStatButton, "Complete");

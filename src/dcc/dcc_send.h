@@ -1,7 +1,10 @@
 // DCC file send: the offer and the stop-and-wait stream of one file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -30,3 +33,18 @@ int auto_dcc_send(std::string_view nick, std::string_view file);
 // hwndTempStat) as they are now.
 int start_dcc_send();
 void dcc_send_thread(DccSendJob job);
+
+// One receive of the peer's acknowledgement asks for at most this many bytes.
+inline constexpr std::size_t kDccAckMax = 10;
+
+// The two directions of a send's connection, and where its progress goes.
+struct DccSendStream {
+  std::function<long(const char* data, std::size_t len)> send;
+  std::function<long(char* buffer, std::size_t len)> receive;
+  std::function<void(std::int64_t total)> progress;
+};
+// The stop-and-wait stream of one file: each block of `block_size` bytes
+// goes out, then one receive waits for the peer's acknowledgement (what it
+// says is not checked: its arrival is the signal) and the running total is
+// reported. True once the file has gone out; false when a receive fails.
+bool dcc_send_blocks(std::FILE* file, std::size_t block_size, const DccSendStream& io);

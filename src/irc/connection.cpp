@@ -100,50 +100,21 @@ void lose_connection(SOCKET s, long result) {
   if (s > 0) sock_close(s);
 }
 
-// Cuts the received stream into lines: a line is joined across at most two
-// receives, and the join never grows past kJoinMax bytes.
-class LineFramer {
+// The reader's end of frame_server_lines: receives from the server socket
+// and dispatches each line unless the end is wanted.
+class ReaderStream {
  public:
-  explicit LineFramer(SOCKET s) : sock_(s) {}
+  explicit ReaderStream(SOCKET s) : sock_(s) {}
 
   void run() {
-    if (!receive()) return;
-    std::size_t pos = 0;
-    // After an over-long line has been dispatched in its cut form, its
-    // remainder up to the next line feed is dropped rather than shown as
-    // lines of their own.
-    bool discarding = false;
-    for (;;) {
-      const std::string_view chunk(buffer_.data(), size_);
-      if (discarding) {
-        const auto lf = chunk.find('\n', pos);
-        discarding = lf == std::string_view::npos;
-        pos = discarding ? size_ : lf + 1;
-      } else if (const auto lf = chunk.find('\n', pos); lf != std::string_view::npos) {
-        if (!dispatch(std::string(chunk.substr(pos, lf - pos)))) return;
-        pos = lf + 1;
-      } else {
-        std::string joined(chunk.substr(pos));
-        if (!receive()) return;
-        const std::string_view next(buffer_.data(), size_);
-        const auto lf2 = next.find('\n');
-        joined.append(lf2 == std::string_view::npos ? next : next.substr(0, lf2));
-        pos = lf2 == std::string_view::npos ? size_ : lf2 + 1;
-        if (joined.size() > kJoinMax) {
-          joined.resize(cut_utf8(joined, kJoinMax).size());
-          discarding = lf2 == std::string_view::npos;
-        }
-        if (!dispatch(std::move(joined))) return;
-      }
-      if (pos >= size_) {
-        if (!receive()) return;
-        pos = 0;
-      }
-    }
+    frame_server_lines([this](char* buffer, std::size_t* size) { return receive(buffer, size); },
+                       [this](std::string line) { return dispatch(std::move(line)); });
   }
 
  private:
-  bool receive() { return recv_from_server(sock_, buffer_.data(), &size_) == 0; }
+  bool receive(char* buffer, std::size_t* size) {
+    return recv_from_server(sock_, buffer, size) == 0;
+  }
 
   bool dispatch(std::string line) {
     if (stop_wanted(tl_session)) {
@@ -155,8 +126,6 @@ class LineFramer {
   }
 
   SOCKET sock_;
-  std::array<char, kRecvBufferSize> buffer_{};
-  std::size_t size_ = 0;
 };
 
 void run_reader(ReaderSession* session) {
@@ -192,10 +161,51 @@ void run_reader(ReaderSession* session) {
   }
   // A failed attempt leaves s negative: the first receive fails and the
   // attempt ends through the loss path, as a lost connection does.
-  LineFramer(s).run();
+  ReaderStream(s).run();
 }
 
 }  // namespace
+
+// A line is joined across at most two receives, and the join never grows
+// past kJoinMax bytes.
+void frame_server_lines(const std::function<bool(char* buffer, std::size_t* size)>& receive,
+                        const std::function<bool(std::string line)>& dispatch) {
+  std::array<char, kRecvBufferSize> buffer{};
+  std::size_t size = 0;
+  if (!receive(buffer.data(), &size)) return;
+  std::size_t pos = 0;
+  // After an over-long line has been dispatched in its cut form, its
+  // remainder up to the next line feed is dropped rather than shown as
+  // lines of their own.
+  bool discarding = false;
+  for (;;) {
+    const std::string_view chunk(buffer.data(), size);
+    if (discarding) {
+      const auto lf = chunk.find('\n', pos);
+      discarding = lf == std::string_view::npos;
+      pos = discarding ? size : lf + 1;
+    } else if (const auto lf = chunk.find('\n', pos); lf != std::string_view::npos) {
+      if (!dispatch(std::string(chunk.substr(pos, lf - pos)))) return;
+      pos = lf + 1;
+    } else {
+      std::string joined(chunk.substr(pos));
+      if (!receive(buffer.data(), &size)) return;
+      const std::string_view next(buffer.data(), size);
+      const auto lf2 = next.find('\n');
+      joined.append(lf2 == std::string_view::npos ? next : next.substr(0, lf2));
+      pos = lf2 == std::string_view::npos ? size : lf2 + 1;
+      if (joined.size() > kJoinMax) {
+        joined.resize(cut_utf8(joined, kJoinMax).size());
+        discarding = lf2 == std::string_view::npos;
+      }
+      if (!dispatch(std::move(joined))) return;
+    }
+    if (pos >= size) {
+      if (!receive(buffer.data(), &size)) return;
+      pos = 0;
+    }
+  }
+}
 
 bool reader_stopping_on_this_thread() {
   return stop_wanted(tl_session);

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "common/shared_text.h"
@@ -88,6 +90,14 @@ inline constexpr int kThrottleMs = 10000;
 // As recv_from_server, also giving the number of bytes received (a chunk
 // may hold NUL bytes).
 int recv_from_server(SOCKET s, char* buffer, std::size_t* received);
+// Cuts received server bytes into lines, as the reader does: `receive` fills
+// a buffer of kRecvBufferSize bytes with the next chunk (at most kRecvMax
+// bytes, *size set; false when the stream has ended); `dispatch` gets each
+// line without its line feed (false stops the framing). A line is joined
+// across at most two chunks and cut at kJoinMax bytes, on a character
+// boundary; the rest of a line cut so is dropped up to its line feed.
+void frame_server_lines(const std::function<bool(char* buffer, std::size_t* size)>& receive,
+                        const std::function<bool(std::string line)>& dispatch);
 // Starts the reader thread for the connection globals (szServ, szPort,
 // MyCurNick, szUserid, szUser) and records it in read_thread_id before it
 // can send anything. Returns the thread id, 0 when none could be started.

@@ -42,32 +42,15 @@ void report(const IdentRun& run, const char* prefix) {
   if (!run.stopping.load()) psock_errno(prefix);
 }
 
-// "<query> : USERID : UNIX : <user id>\r\n", the query being the text up to
-// its first CR (leading CRs skipped). Empty when there is no query text.
-std::string ident_reply(std::string_view received, const std::string& userid) {
-  const auto start = received.find_first_not_of('\r');
-  if (start == std::string_view::npos) return {};
-  std::string_view query = received.substr(start);
-  query = query.substr(0, query.find('\r'));
-  const std::string tail = " : USERID : UNIX : " + userid + "\r\n";
-  // An over-long query is shortened so the reply still fits and still ends
-  // in the user id and CR LF.
-  const std::size_t room = tail.size() < kReplyMax ? kReplyMax - tail.size() : 0;
-  return std::string(cut_utf8(query, room)) + tail;
-}
-
 // Serves one connection; false when the responder must end.
 bool serve_client(const IdentRun& run, SOCKET client) {
   char query[kQueryMax + 1] = {};
   const long got = sock_recv(client, query, kQueryMax);
   // A client that closes without asking ends the responder.
   if (got <= 0) return false;
-  const std::string_view received(query, ::strnlen(query, static_cast<std::size_t>(got)));
-  if (received.size() > 2) {
-    const std::string reply =
-        ident_reply(received, std::string(cut_utf8(szUserid.get(), kFieldMax)));
-    if (!reply.empty()) sock_send(client, reply);
-  }
+  const std::string reply =
+      ident_answer(std::string_view(query, static_cast<std::size_t>(got)), szUserid.get());
+  if (!reply.empty()) sock_send(client, reply);
   return !run.stopping.load();
 }
 
@@ -101,6 +84,31 @@ void serve(IdentRun& run, std::uint16_t port) {
 }
 
 }  // namespace
+
+namespace {
+
+// "<query> : USERID : UNIX : <user id>\r\n", the query being the text up to
+// its first CR (leading CRs skipped). Empty when there is no query text.
+std::string ident_reply(std::string_view received, const std::string& userid) {
+  const auto start = received.find_first_not_of('\r');
+  if (start == std::string_view::npos) return {};
+  std::string_view query = received.substr(start);
+  query = query.substr(0, query.find('\r'));
+  const std::string tail = " : USERID : UNIX : " + userid + "\r\n";
+  // An over-long query is shortened so the reply still fits and still ends
+  // in the user id and CR LF.
+  const std::size_t room = tail.size() < kReplyMax ? kReplyMax - tail.size() : 0;
+  return std::string(cut_utf8(query, room)) + tail;
+}
+
+}  // namespace
+
+std::string ident_answer(std::string_view received, const std::string& userid) {
+  // The query is read as a C string: a NUL ends it.
+  received = received.substr(0, received.find('\0'));
+  if (received.size() <= 2) return {};
+  return ident_reply(received, std::string(cut_utf8(userid, kFieldMax)));
+}
 
 void ident_thread(std::uint16_t port) {
   std::shared_ptr<IdentRun> run;

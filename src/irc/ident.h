@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 inline constexpr std::uint16_t kIdentPort = 113;
 
@@ -10,6 +12,12 @@ inline constexpr std::uint16_t kIdentPort = 113;
 void start_ident_responder();
 // As start_ident_responder, on `port` (0: a free port the system picks).
 void start_ident_responder_on(std::uint16_t port);
+
+// The reply to the bytes one receive brought (at most 513, read up to a
+// NUL): "<query> : USERID : UNIX : <user id>\r\n", the query being the text
+// up to its first CR (leading CRs skipped), the user id cut to 31 bytes.
+// Empty when nothing is to be sent: two bytes or fewer, or no query text.
+std::string ident_answer(std::string_view received, const std::string& userid);
 
 // The thread body: listens on `port` and answers each query with szUserid
 // until a socket operation fails or a client closes without a query.

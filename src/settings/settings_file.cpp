@@ -121,12 +121,26 @@ bool write_all(int fd, const std::string& content) {
   return true;
 }
 
+// True when the reader, which takes a line longer than a piece as several
+// lines, finds `key` at the start of one of its later pieces. `line` is
+// without its line end, which the reader counts as one character.
+bool piece_defines_key(std::string_view line, std::string_view key) {
+  for (std::size_t at = kPiece; at < line.size(); at += kPiece) {
+    std::string_view name;
+    const std::string_view piece = line.substr(at, kPiece);
+    if (line_key(piece, &name) && same_key(name, key)) return true;
+  }
+  return false;
+}
+
 // The new file's content. Whole lines are copied, however long: a line the
 // reader splits into pieces must not be cut, nor a piece of it taken for a
-// key of its own.
+// key of its own. Where such a piece would define the key for the reader
+// before any line that does, the new setting goes in before that line, so
+// what is written is what is read back.
 std::string rewrite(const std::string& old, std::string_view key, std::string_view value) {
   std::string out;
-  out.reserve(old.size() + key.size() + value.size() + 2);
+  out.reserve(old.size() + 2 * (key.size() + value.size() + 2));
   bool replaced = false;
   std::size_t start = 0;
   while (start < old.size()) {
@@ -135,6 +149,10 @@ std::string rewrite(const std::string& old, std::string_view key, std::string_vi
     if (!has_lf) end = old.size();
     std::string_view line(old.data() + start, end - start);
     if (has_lf && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (!replaced && piece_defines_key(line, key)) {
+      out.append(key).append("=").append(value).append("\n");
+      replaced = true;
+    }
     std::string_view line_name;
     if (line_key(line, &line_name) && same_key(line_name, key)) {
       out.append(key).append("=").append(value);

@@ -35,6 +35,31 @@ TEST(Text, CharactersCountAsTheScreenDecodesThem) {
   EXPECT_EQ(utf8_offset("caf\xC3\xA9 x", 4), 5u);
 }
 
+// A cut drops a well-formed sequence it falls inside and nothing else: a
+// line of Latin-1 bytes that happen to be continuation bytes was cut down
+// to nothing, since every one of them was stepped back over.
+TEST(Text, CutKeepsStrayContinuationBytes) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::size_t max_bytes;
+    std::string cut;
+  };
+  const std::string latin1_run(60, '\xA6');
+  const Case cases[] = {
+      {"Latin-1 run of continuation bytes", latin1_run, 49, std::string(49, '\xA6')},
+      {"stray continuation bytes before the cut", "ab\x80\x80\x80\x80" "cd", 5, "ab\x80\x80\x80"},
+      {"inside a two-byte sequence", "caf\xC3\xA9", 4, "caf"},
+      {"inside a three-byte sequence", "a\xE2\x82\xAC", 3, "a"},
+      {"inside a four-byte sequence", "a\xF0\x9F\x98\x80", 4, "a"},
+      {"after a whole sequence", "\xC3\xA9x", 2, "\xC3\xA9"},
+      {"overlong form is bytes of its own", "a\xC0\x80", 2, "a\xC0"},
+      {"Latin-1 letter before a stray byte", "\xE9\x80x", 2, "\xE9\x80"},
+      {"short enough", "abc", 3, "abc"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(cut_utf8(c.text, c.max_bytes), c.cut) << c.what;
+}
+
 TEST(Text, DigitRunsAndDecimals) {
   EXPECT_EQ(leading_digits("2130706433 rest").value, 2130706433u);
   EXPECT_EQ(leading_digits("4294967297").low32, 1u);

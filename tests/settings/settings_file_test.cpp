@@ -105,7 +105,8 @@ TEST(SettingsFile, Write) {
       {"empty value", "a=1\n", "a", "", "a=\n"},
       {"blanks around '=' are another key", "port = 1\n", "port", "2", "port = 1\nport=2\n"},
       {"CR LF rewritten as LF", "a=1\r\nb=2\r\n", "b", "3", "a=1\nb=3\n"},
-      {"long line copied whole", long_line + "\nport=1\n", "port", "2", long_line + "\nport=2\n"},
+      {"long line copied whole, the key it hides written before it", long_line + "\nport=1\n",
+       "port", "2", "port=2\n" + long_line + "\nport=2\n"},
   };
   for (const WriteCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -127,6 +128,39 @@ TEST(SettingsFile, WrittenValueReadsBack) {
   EXPECT_EQ(value, " ");
   EXPECT_EQ(read_ini("DEFAULT_FONT", value), 1);
   EXPECT_EQ(value, "10.Helv.");
+}
+
+// A line longer than a piece reads as several lines, so a piece of it can
+// define a key before the line that really does. A write copied the long
+// line whole and changed only the later line, and the old value still read
+// back (found by fuzzing the settings file).
+TEST(SettingsFile, KeyHiddenInALongLineReadsBackWritten) {
+  const std::string hides = "note=" + std::string(248, 'x') + "PORT=7";
+  const std::string hides_late = "a=" + std::string(251 + 253, 'y') + "port=8";
+  struct Case {
+    const char* what;
+    std::string before;
+    std::string long_line;
+  };
+  const Case cases[] = {
+      {"hidden before the line", hides + "\nport=1\n", hides},
+      {"hidden, no line of its own", hides + "\n", hides},
+      {"hidden in a third piece, CR LF", "x=1\r\n" + hides_late + "\r\nport=1\r\n", hides_late},
+      {"hidden in a last line without LF", hides, hides},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const bool batch : {false, true}) {
+      TempWorkDir dir;
+      dir.write(kSettingsFile, c.before);
+      ASSERT_EQ(batch ? write_ini_batch({{"port", "6667"}}) : write_ini("port", "6667"), 0);
+      std::string value;
+      EXPECT_EQ(read_ini("port", value), 1);
+      EXPECT_EQ(value, "6667");
+      // The long line itself is kept as it was.
+      EXPECT_NE(dir.read(kSettingsFile).find(c.long_line + "\n"), std::string::npos);
+    }
+  }
 }
 
 TEST(SettingsFile, WriteNeverCreatesTheFile) {
