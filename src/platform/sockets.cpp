@@ -17,18 +17,18 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <climits>
-#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -56,8 +56,12 @@ struct Entry {
   bool eof = false;      // the peer closed its end: written inside TLS calls
 };
 
-std::mutex g_table_mutex;
-std::unordered_map<SOCKET, std::shared_ptr<Entry>> g_table;
+// Worker threads end with the process, wherever they are: one may still
+// close its socket while the process exits, so the table (and its lock) is
+// never destroyed.
+std::mutex& g_table_mutex = *new std::mutex();
+std::unordered_map<SOCKET, std::shared_ptr<Entry>>& g_table =
+    *new std::unordered_map<SOCKET, std::shared_ptr<Entry>>();
 SOCKET g_next_handle = 1;
 
 std::shared_ptr<Entry> find(SOCKET s) {
@@ -101,7 +105,6 @@ int finish_connect(int fd) {
   }
   return 0;
 }
-
 
 // --- TLS -------------------------------------------------------------------
 

@@ -9,6 +9,7 @@
 
 #include "conversation/history.h"
 #include "conversation/registry.h"
+#include "dcc/dcc_common.h"
 #include "irc/connection.h"
 #include "irc/flood.h"
 #include "irc_fixture.h"
@@ -149,6 +150,8 @@ TEST_F(InterpreterTest, IgnoreAndDccSendAreLocal) {
   clear_windows();
   write_to_server(channel, "/dccsend bob file.txt");
   write_to_server(channel, "/dccsend bob");
+  // The first started a send of a file that is not there: it ends at once.
+  EXPECT_TRUE(wait_dcc_threads(5000));
   EXPECT_EQ(shown(channel), Lines{});
   EXPECT_TRUE(message_boxes().empty());
   read_thread_id = 4242;
