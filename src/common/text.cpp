@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <limits>
 
+#include "platform/utf8.h"
+
 static char lower_ascii(char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
 }
@@ -49,26 +51,10 @@ long long leading_decimal(std::string_view text) {
 }
 
 // Bytes of the character at i as the screen shows it: a well-formed UTF-8
-// sequence is one character; any other byte (a stray continuation, an
-// overlong form, a surrogate, a cut-off sequence) is one character of its
-// own, as it is decoded as Latin-1.
+// sequence is one character; any other byte is one of its own.
 static std::size_t sequence_length(std::string_view text, std::size_t i) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[i + k]); };
-  const unsigned char lead = byte(0);
-  const std::size_t want = lead < 0x80                    ? 1
-                           : lead >= 0xC2 && lead <= 0xDF ? 2
-                           : lead >= 0xE0 && lead <= 0xEF ? 3
-                           : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                          : 1;
-  if (want == 1 || i + want > text.size()) return 1;
-  for (std::size_t k = 1; k < want; ++k)
-    if ((byte(k) & 0xC0) != 0x80) return 1;
-  const unsigned char second = byte(1);
-  if (lead == 0xE0 && second < 0xA0) return 1;  // overlong
-  if (lead == 0xED && second > 0x9F) return 1;  // surrogate
-  if (lead == 0xF0 && second < 0x90) return 1;  // overlong
-  if (lead == 0xF4 && second > 0x8F) return 1;  // beyond U+10FFFF
-  return want;
+  const std::size_t len = utf8_sequence(text, i);
+  return len == 0 ? 1 : len;
 }
 
 std::string_view cut_utf8(std::string_view text, std::size_t max_bytes) {

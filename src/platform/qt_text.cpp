@@ -7,46 +7,11 @@
 #include <QScreen>
 
 #include "platform/qt_internal.h"
+#include "platform/utf8.h"
 
 namespace qtp {
 
-namespace {
-
-// Length of the valid UTF-8 sequence at s[i] (1 to 4), or 0 when the bytes
-// there are no such sequence. Overlong forms, surrogates and values past
-// Unicode are not UTF-8.
-std::size_t utf8_sequence(std::string_view s, std::size_t i, char32_t* cp_out) {
-  const auto c = static_cast<unsigned char>(s[i]);
-  std::size_t len;
-  char32_t cp;
-  if (c < 0x80) {
-    *cp_out = c;
-    return 1;
-  } else if ((c & 0xE0) == 0xC0) {
-    len = 2;
-    cp = c & 0x1F;
-  } else if ((c & 0xF0) == 0xE0) {
-    len = 3;
-    cp = c & 0x0F;
-  } else if ((c & 0xF8) == 0xF0) {
-    len = 4;
-    cp = c & 0x07;
-  } else {
-    return 0;
-  }
-  if (i + len > s.size()) return 0;
-  for (std::size_t k = 1; k < len; ++k) {
-    const auto cc = static_cast<unsigned char>(s[i + k]);
-    if ((cc & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (cc & 0x3F);
-  }
-  static constexpr char32_t kMin[5] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  *cp_out = cp;
-  return len;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 bool valid_utf8(std::string_view s) {
   char32_t cp;
@@ -59,7 +24,8 @@ bool valid_utf8(std::string_view s) {
 }
 
 QString to_qt(std::string_view bytes) {
-  if (valid_utf8(bytes)) return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  if (valid_utf8(bytes))
+    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
   // A line may mix senders' habits: each valid sequence keeps its UTF-8
   // reading, and a stray byte outside one is read as Latin-1.
   QString out;
