@@ -7,8 +7,10 @@
 // The figure is process CPU time (MeasureProcessCPUTime), so the worker's
 // share and Qt's own threads count, and the 1 ms pause print_msg takes
 // after each piece does not.
-// BM_BareListWidget: the same lines appended to a bare QListWidget, scrolled
-// to the end and repainted once: the yardstick for the figures above.
+// BM_BareListWidget: the same lines appended to a bare QListWidget of the
+// same size, scrolled to the end and repainted once: the cheapest Qt gets.
+// BM_BareListWidgetPaced: the same lines handed to a bare QListWidget by a
+// worker, 1 ms apart, as a flood arrives: Qt's own cost of showing it live.
 // BM_EventLatencyDuringFlood: how long a message posted to the main thread
 // waits while a flood is being shown (p50 and p99, milliseconds).
 #include <benchmark/benchmark.h>
@@ -38,6 +40,9 @@ namespace {
 
 constexpr int kBatch = 50;
 constexpr ULONG kProbe = WM_USER + 77;
+// The bare lists get the size of the conversation window's list.
+int list_width = 560;
+int list_height = 300;
 
 nick_corr* general = nullptr;
 HWND chat = 0;
@@ -98,6 +103,9 @@ void set_up_program() {
   general->wrap_width = width - width % 2;
   list = window_from_id(chat, kChatList);
   process_events(20);
+  const Swp at = query_window_pos(list);
+  list_width = at.cx;
+  list_height = at.cy;
 }
 
 // The list holds `items` lines and the cap is in force when it is full.
@@ -153,21 +161,39 @@ BENCHMARK(BM_PrintMsg)
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
 
-void BM_BareListWidget(benchmark::State& state) {
+// Batches of lines shown by a bare list, each batch in a fresh list.
+template <typename Show>
+void bare_list_batches(benchmark::State& state, Show show) {
   int round = 0;
   std::int64_t lines_shown = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    bench_bare_list_reset(0);
+    bench_bare_list_reset(0, list_width, list_height);
     const std::vector<std::string> lines = chat_lines(kBatch, ++round);
     state.ResumeTiming();
-    bench_bare_list_insert(lines);
+    show(lines);
     lines_shown += kBatch;
   }
   state.counters["cpu_per_line"] = benchmark::Counter(
       static_cast<double>(lines_shown), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
+
+void BM_BareListWidget(benchmark::State& state) {
+  bare_list_batches(state, [](const std::vector<std::string>& lines) { bench_bare_list_insert(lines); });
+}
 BENCHMARK(BM_BareListWidget)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+
+// The bare list fed at the flood's own pace, repainting as Qt does when
+// lines keep coming: the yardstick for a window that shows a flood live.
+void BM_BareListWidgetPaced(benchmark::State& state) {
+  bare_list_batches(state, [](const std::vector<std::string>& lines) {
+    bench_bare_list_insert_paced(lines, 1);
+  });
+}
+BENCHMARK(BM_BareListWidgetPaced)
+    ->Iterations(6)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
 
 double percentile(std::vector<double> values, double p) {
   if (values.empty()) return 0;

@@ -9,12 +9,19 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <string_view>
 
+#include "conversation/history.h"
+#include "conversation/msg_ring.h"
+#include "conversation/program_state.h"
+#include "conversation/registry.h"
+#include "irc/connection.h"
 #include "irc/flood.h"
 #include "platform/platform.h"
+#include "settings/settings_file.h"
 
 // quorvi.ini, quorvi.scr, filter.in and the logs live in the working
 // directory: one of our own on a RAM file system, removed at exit.
@@ -41,6 +48,22 @@ inline void fuzz_start_platform(int* argc, char*** argv) {
   set_message_box_hook([](const MessageBoxRequest&) { return MBID_OK; });
   // A fixed clock: runs do not depend on when they happen.
   set_test_clock(1000000);
+}
+
+// The dispatcher as a connection leaves it: buffers made, a nickname, the
+// general window, a channel and a private conversation open, and offers and
+// VERSION requests taking their longest road. The notify list is polled
+// once: the settings file is not read again after every line.
+inline void fuzz_start_dispatcher() {
+  init_msg_bfrs();
+  init_cmd_buf();
+  dcc_receive = 1;
+  dcc_chat = 1;
+  MyCurNick.set("me");
+  add_nick_corr("");
+  add_nick_corr("#os2");
+  add_nick_corr("bob");
+  std::ofstream(kSettingsFile) << "notify=carol \ninterval=400\n";
 }
 
 // A CTCP flood declared by earlier runs would refuse every request of the

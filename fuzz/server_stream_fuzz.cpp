@@ -7,10 +7,6 @@
 #include <cstring>
 #include <string>
 
-#include "conversation/history.h"
-#include "conversation/msg_ring.h"
-#include "conversation/program_state.h"
-#include "conversation/registry.h"
 #include "fuzz_support.h"
 #include "irc/connection.h"
 #include "irc/dispatch.h"
@@ -18,14 +14,7 @@
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   fuzz_enter_ram_dir();
   fuzz_start_platform(argc, argv);
-  init_msg_bfrs();
-  init_cmd_buf();
-  dcc_receive = 1;
-  dcc_chat = 1;
-  MyCurNick.set("me");
-  add_nick_corr("");
-  add_nick_corr("#os2");
-  add_nick_corr("bob");
+  fuzz_start_dispatcher();
   return 0;
 }
 

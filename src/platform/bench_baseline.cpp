@@ -2,8 +2,11 @@
 #include "platform/bench_baseline.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QListWidget>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "platform/qt_internal.h"
 
@@ -34,6 +37,29 @@ void bench_bare_list_insert(const std::vector<std::string>& lines) {
   if (!list) bench_bare_list_reset(0);
   for (const std::string& line : lines) list->addItem(qtp::to_qt(line));
   list->scrollToBottom();
+  QCoreApplication::processEvents();
+}
+
+void bench_bare_list_insert_paced(const std::vector<std::string>& lines, int pause_ms) {
+  auto& list = bare_list();
+  if (!list) bench_bare_list_reset(0);
+  QListWidget* target = list.get();
+  QEventLoop loop;
+  std::thread worker([&] {
+    for (const std::string& line : lines) {
+      QMetaObject::invokeMethod(
+          target,
+          [target, text = qtp::to_qt(line)] {
+            target->addItem(text);
+            target->scrollToBottom();
+          },
+          Qt::QueuedConnection);
+      std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms));
+    }
+    QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+  });
+  loop.exec();
+  worker.join();
   QCoreApplication::processEvents();
 }
 

@@ -1,19 +1,22 @@
 // Application object, message loop, and messages between threads.
 //
-// Every posted or sent message travels as one event type that owns its
-// payload (the text copy included) and goes to one dispatcher object living
-// on the main thread. Whether a call runs at once or is queued and waited for
+// Every posted or sent message travels as one record that owns its payload
+// (the text copy included), waits in one queue, and is handled by one
+// dispatcher object living on the main thread. Whether a call runs at once or is queued and waited for
 // is decided in one place, route(), by looking at the calling thread.
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
 #include <QThread>
+#include <QTimer>
 #include <QWindow>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <shared_mutex>
@@ -53,14 +56,12 @@ class Completion {
   MRESULT result_ = 0;
 };
 
-class MessageEvent : public QEvent {
+class MessageEvent {
  public:
-  static QEvent::Type kind() {
-    static const int type = QEvent::registerEventType();
-    return static_cast<QEvent::Type>(type);
-  }
-  MessageEvent() : QEvent(kind()) {}
-  ~MessageEvent() override {
+  MessageEvent() = default;
+  MessageEvent(const MessageEvent&) = delete;
+  MessageEvent& operator=(const MessageEvent&) = delete;
+  ~MessageEvent() {
     if (completion) completion->finish(0);
   }
 
@@ -73,14 +74,6 @@ class MessageEvent : public QEvent {
   // ... or a function to run on the main thread.
   std::function<MRESULT()> fn;
   std::shared_ptr<Completion> completion;
-
-  // The hand-over through Qt's queue is invisible to the thread sanitizer
-  // (Qt is not built with it); this pair states it in our own code.
-  void publish() { published_.store(true, std::memory_order_release); }
-  void receive() const { (void)published_.load(std::memory_order_acquire); }
-
- private:
-  std::atomic<bool> published_{false};
 
  public:
   MRESULT run() {
@@ -103,22 +96,57 @@ class MessageEvent : public QEvent {
   }
 };
 
-// Every queued event is counted with release before Qt takes it; the main
-// thread acquires the count before it looks at any event, so even the
+// Every event handed to Qt is counted with release before Qt takes it; the
+// main thread acquires the count before it looks at any event, so even the
 // event's own header is seen as written (Qt's queue is invisible to the
 // thread sanitizer).
 std::atomic<unsigned long> queued_events{0};
+
+// Messages for the main thread wait here, in the order they were made. A
+// worker's posts are handed over in batches: the first post of a batch wakes
+// the main thread to set a short timer, and when it fires everything that
+// came meanwhile is handled in one turn. A flood then costs a few wake-ups
+// and one repaint a batch instead of several of each a line. Whatever a
+// thread waits for (a send, a quit) and every post made on the main thread
+// itself is handed over at once, behind what is already waiting.
+constexpr int kBatchMs = 4;
+
+enum class Wake { None, Timer, Now };
+
+class WakeEvent : public QEvent {
+ public:
+  static QEvent::Type kind() {
+    static const int type = QEvent::registerEventType();
+    return static_cast<QEvent::Type>(type);
+  }
+  explicit WakeEvent(bool set_timer) : QEvent(kind()), set_timer(set_timer) {}
+  const bool set_timer;
+};
+
+std::mutex pending_mutex;
+std::deque<std::unique_ptr<MessageEvent>> pending;  // guarded by pending_mutex
+Wake wake = Wake::None;                             // guarded by pending_mutex
+
+void handle(MessageEvent& event) {
+  const MRESULT result = event.run();
+  if (event.completion) event.completion->finish(result);
+}
+
+void drain_pending();
 
 class Dispatcher : public QObject {
  public:
   bool event(QEvent* e) override {
     (void)queued_events.load(std::memory_order_acquire);
-    if (e->type() != MessageEvent::kind()) return QObject::event(e);
-    auto* me = static_cast<MessageEvent*>(e);
-    me->receive();
-    const MRESULT result = me->run();
-    if (me->completion) me->completion->finish(result);
-    return true;
+    if (e->type() == WakeEvent::kind()) {
+      if (static_cast<WakeEvent*>(e)->set_timer) {
+        QTimer::singleShot(kBatchMs, this, [] { drain_pending(); });
+      } else {
+        drain_pending();
+      }
+      return true;
+    }
+    return QObject::event(e);
   }
 };
 
@@ -134,12 +162,55 @@ QEventLoop* main_loop = nullptr;
 bool quit_pending = false;
 std::atomic<HWND> focus_dialog{0};
 
-bool queue(std::unique_ptr<MessageEvent> event) {
+void wake_main_thread(bool set_timer) {
+  queued_events.fetch_add(1, std::memory_order_release);
+  QCoreApplication::postEvent(dispatcher, new WakeEvent(set_timer));
+}
+
+// Handles what was waiting when it started, one message at a time, so a
+// message handler that runs a loop of its own (a modal dialog) goes on with
+// the next ones in order. What arrives meanwhile waits for the next turn:
+// input and painting get theirs between two batches.
+void drain_pending() {
+  std::size_t budget = 0;
+  {
+    std::lock_guard lock(pending_mutex);
+    budget = pending.size();
+  }
+  for (; budget > 0; --budget) {
+    std::unique_ptr<MessageEvent> next;
+    {
+      std::lock_guard lock(pending_mutex);
+      if (pending.empty()) break;
+      next = std::move(pending.front());
+      pending.pop_front();
+    }
+    handle(*next);
+  }
+  std::shared_lock retire(dispatcher_mutex);
+  std::lock_guard lock(pending_mutex);
+  if (pending.empty()) {
+    wake = Wake::None;
+  } else if (dispatcher != nullptr) {
+    wake = Wake::Now;
+    wake_main_thread(false);
+  }
+}
+
+// `at_once`: the caller waits for it, or it comes from the main thread.
+bool queue(std::unique_ptr<MessageEvent> event, bool at_once) {
   std::shared_lock lock(dispatcher_mutex);
   if (dispatcher == nullptr) return false;
-  event->publish();
-  queued_events.fetch_add(1, std::memory_order_release);
-  QCoreApplication::postEvent(dispatcher, event.release());
+  at_once = at_once || on_main_thread();
+  std::lock_guard pending_lock(pending_mutex);
+  pending.push_back(std::move(event));
+  if (at_once && wake != Wake::Now) {
+    wake = Wake::Now;
+    wake_main_thread(false);
+  } else if (wake == Wake::None) {
+    wake = Wake::Timer;
+    wake_main_thread(true);
+  }
   return true;
 }
 
@@ -148,7 +219,7 @@ MRESULT route(std::unique_ptr<MessageEvent> event) {
   if (on_main_thread()) return event->run();
   auto completion = std::make_shared<Completion>();
   event->completion = completion;
-  if (!queue(std::move(event))) return 0;
+  if (!queue(std::move(event), true)) return 0;
   return completion->wait();
 }
 
@@ -259,8 +330,12 @@ void platform_shutdown() {
   focus_dialog.store(0);
   {
     std::unique_lock lock(dispatcher_mutex);
-    delete dispatcher;  // drops queued messages; blocked senders get 0
+    delete dispatcher;  // drops Qt's wake-ups and the batch timer
     dispatcher = nullptr;
+    // Dropped messages finish their waiting senders with 0.
+    std::lock_guard pending_lock(pending_mutex);
+    pending.clear();
+    wake = Wake::None;
   }
   app->removeEventFilter(input_filter);
   delete input_filter;
@@ -288,7 +363,7 @@ int run_message_loop() {
 void post_quit() {
   auto event = std::make_unique<MessageEvent>();
   event->msg = WM_QUIT;
-  queue(std::move(event));
+  queue(std::move(event), true);
 }
 
 void process_events(int ms) {
@@ -296,6 +371,7 @@ void process_events(int ms) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   do {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+    drain_pending();
     flush_deferred_deletes();
     if (std::chrono::steady_clock::now() >= end) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -308,6 +384,7 @@ bool process_events_until(const std::function<bool()>& done, int timeout_ms) {
     if (std::chrono::steady_clock::now() >= end) return done();
     if (ready.load() && on_main_thread()) {
       QCoreApplication::processEvents(QEventLoop::AllEvents);
+      drain_pending();
       flush_deferred_deletes();
     }
     if (done()) return true;
@@ -326,14 +403,14 @@ HWND query_focus_dialog() {
 
 bool post(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   if (!window_alive(hwnd)) return false;
-  return queue(message(hwnd, msg, mp1, mp2));
+  return queue(message(hwnd, msg, mp1, mp2), false);
 }
 
 bool post_text(HWND hwnd, ULONG msg, MPARAM mp1, std::string text) {
   if (!window_alive(hwnd)) return false;
   auto event = message(hwnd, msg, mp1, 0);
   event->text = std::move(text);
-  return queue(std::move(event));
+  return queue(std::move(event), false);
 }
 
 MRESULT send(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {

@@ -28,12 +28,30 @@ LineList::LineList(QWidget* parent, bool multi_select, bool horizontal_bar)
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setFocusPolicy(Qt::StrongFocus);
   viewport()->setBackgroundRole(QPalette::Base);
-  row_height_ = std::max(1, QFontMetrics(font()).height() + 2);
+  take_font_metrics();
   shown_rows_ = visible_rows();
 }
 
+void LineList::take_font_metrics() {
+  const QFontMetrics fm(font());
+  row_height_ = std::max(1, fm.height() + 2);
+  for (std::size_t c = 0; c < latin1_advances_.size(); ++c)
+    latin1_advances_[c] = fm.horizontalAdvance(QChar(static_cast<char16_t>(c)));
+}
+
+// A line's width only sets how far the list scrolls sideways. Text of
+// printable Latin-1 characters is as wide as its advances added up (give or
+// take a pixel of kerning); anything else is shaped.
 int LineList::measure(const QString& text) const {
-  return QFontMetrics(font()).horizontalAdvance(text) + 2 * kTextMargin;
+  int sum = 0;
+  for (const QChar ch : text) {
+    const char16_t c = ch.unicode();
+    if (c < 0x20 || (c >= 0x7f && c < 0xa0) || c >= 0x100) {
+      return QFontMetrics(font()).horizontalAdvance(text) + 2 * kTextMargin;
+    }
+    sum += latin1_advances_[c];
+  }
+  return sum + 2 * kTextMargin;
 }
 
 void LineList::add_width(int w) {
@@ -135,7 +153,7 @@ void LineList::set_top_index(int i) {
 
 void LineList::remeasure() {
   const bool at_end = top_ >= std::max(0, count() - shown_rows_);
-  row_height_ = std::max(1, QFontMetrics(font()).height() + 2);
+  take_font_metrics();
   widths_.clear();
   for (Line& line : lines_) {
     line.width = measure(line.text);

@@ -9,6 +9,7 @@
 #include <QBasicTimer>
 #include <QElapsedTimer>
 #include <QString>
+#include <array>
 #include <deque>
 #include <map>
 
@@ -62,6 +63,7 @@ class LineList : public QAbstractScrollArea {
   };
 
   int measure(const QString& text) const;
+  void take_font_metrics();
   void add_width(int w);
   void drop_width(int w);
   int widest() const { return widths_.empty() ? 0 : widths_.rbegin()->first; }
@@ -77,6 +79,9 @@ class LineList : public QAbstractScrollArea {
   int single_selection_ = -1;  // single-selection lists
   int current_ = -1;           // keyboard position
   int top_ = 0;
+  // Advances of the first 256 characters in the list's font, taken once a
+  // font: most lines are measured by adding them up instead of shaping.
+  std::array<int, 256> latin1_advances_{};
   int row_height_ = 1;
   int shown_rows_ = 1;  // visible_rows() when the viewport last changed
   bool syncing_ = false;

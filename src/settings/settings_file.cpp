@@ -1,5 +1,5 @@
-// quorvi.ini: key=value lines read anew on every lookup and rewritten whole on
-// every change.
+// quorvi.ini: key=value lines, looked up in the file as it is now and
+// rewritten whole on every change.
 //
 // A change is written to a temporary file beside the settings file and renamed
 // over it, so a reader on another thread (or a crash) sees either the old file
@@ -11,10 +11,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <climits>
-#include <cstdio>
+#include <ctime>
 #include <cstdlib>
-#include <memory>
 #include <mutex>
 #include <string>
 
@@ -23,11 +23,6 @@ namespace {
 // The reader takes a line in pieces of at most this many characters including
 // its LF, so a longer line reads as several lines.
 constexpr std::size_t kPiece = 253;
-
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
 
 class Fd {
  public:
@@ -73,21 +68,17 @@ bool line_key(std::string_view line, std::string_view* key) {
   return true;
 }
 
-// Next piece as the reader sees it: CR LF counts as LF, and a piece ends after
-// its LF or at kPiece characters. False at the end of the file.
-bool read_piece(std::FILE* f, std::string& piece) {
+// Next piece as the reader sees it, from `pos` on: CR LF counts as LF, and a
+// piece ends after its LF or at kPiece characters. False at the end.
+bool read_piece(std::string_view content, std::size_t& pos, std::string& piece) {
   piece.clear();
-  int c;
-  while (piece.size() < kPiece && (c = std::getc(f)) != EOF) {
-    if (c == '\r') {
-      const int next = std::getc(f);
-      if (next == '\n') {
-        c = '\n';
-      } else if (next != EOF) {
-        std::ungetc(next, f);
-      }
+  while (piece.size() < kPiece && pos < content.size()) {
+    char c = content[pos++];
+    if (c == '\r' && pos < content.size() && content[pos] == '\n') {
+      c = '\n';
+      ++pos;
     }
-    piece.push_back(static_cast<char>(c));
+    piece.push_back(c);
     if (c == '\n') break;
   }
   return !piece.empty();
@@ -187,13 +178,56 @@ std::string directory_of(const std::string& path) {
   return path.substr(0, slash);
 }
 
+// The content of the settings file as last read. Lookups come after every
+// server line (the notify poll), so the file is read again only when it is
+// no longer the same file: another inode (every write renames a new file
+// in), size, or change time. A hand edit changes at least the change time.
+struct LastRead {
+  static constexpr time_t kSettledSeconds = 2;
+  bool valid = false;
+  struct stat st {};
+  std::string content;
+
+  static bool same_time(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+  }
+  bool unchanged(const struct stat& now) const {
+    return valid && now.st_dev == st.st_dev && now.st_ino == st.st_ino &&
+           now.st_size == st.st_size && same_time(now.st_mtim, st.st_mtim) &&
+           same_time(now.st_ctim, st.st_ctim);
+  }
+  // False when the file cannot be opened or read.
+  bool refresh() {
+    struct stat now {};
+    if (::stat(kSettingsFile, &now) == 0 && unchanged(now)) return true;
+    valid = false;
+    Fd fd(::open(kSettingsFile, O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) return false;
+    content.clear();
+    if (!read_all(fd.get(), content)) return false;
+    // File times tick coarsely: a change made in the same tick as an
+    // earlier one can leave every field above as it was. Only a file that
+    // has stood still for a while is taken as read.
+    timespec clock_now {};
+    ::clock_gettime(CLOCK_REALTIME, &clock_now);
+    const auto changed = std::max(st.st_mtim.tv_sec, st.st_ctim.tv_sec);
+    valid = clock_now.tv_sec - changed >= kSettledSeconds;
+    return true;
+  }
+};
+
+std::mutex g_read_mutex;
+LastRead g_last_read;
+
 }  // namespace
 
 int read_ini(std::string_view key, std::string& value) {
-  File f(std::fopen(kSettingsFile, "re"));
-  if (!f) return 0;
+  std::lock_guard lock(g_read_mutex);
+  if (!g_last_read.refresh()) return 0;
+  const std::string_view content(g_last_read.content);
   std::string piece;
-  while (read_piece(f.get(), piece)) {
+  std::size_t pos = 0;
+  while (read_piece(content, pos, piece)) {
     std::string_view line(piece);
     if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
     std::string_view name;

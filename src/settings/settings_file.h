@@ -1,6 +1,6 @@
 // quorvi.ini in the working directory: key=value lines, keys compared
-// without letter case. No cache: every read opens and scans the file, every
-// write rewrites it.
+// without letter case. Every read sees the file as it is at that moment
+// (including hand edits); every write rewrites it.
 #pragma once
 
 #include <string>

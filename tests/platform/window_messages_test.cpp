@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/window_fixture.h"
 
@@ -73,6 +74,52 @@ TEST_F(WindowTest, AWorkerFindsAControlAndPostsToIt) {
   worker.join();
   EXPECT_EQ(parent.load(), dlg);
   EXPECT_EQ(list_item_text(list, 1), "second");
+}
+
+// In the message loop a worker's posts are handed over in batches; a send
+// still finds every earlier post handled, and nothing waits for long.
+TEST_F(WindowTest, InTheMessageLoopPostsAndSendsKeepTheirOrder) {
+  std::vector<MRESULT> counts_seen;
+  std::thread worker([&] {
+    for (int i = 0; i < 200; ++i) {
+      post_text(list, LM_INSERTITEM, LIT_END, "line " + std::to_string(i));
+      if (i % 20 == 19) counts_seen.push_back(send(list, LM_QUERYITEMCOUNT));
+      if (i % 50 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    post_quit();
+  });
+  EXPECT_EQ(run_message_loop(), 0);
+  worker.join();
+  ASSERT_EQ(counts_seen.size(), 10u);
+  for (std::size_t k = 0; k < counts_seen.size(); ++k) EXPECT_EQ(counts_seen[k], 20 * (k + 1));
+  ASSERT_EQ(send(list, LM_QUERYITEMCOUNT), 200);
+  for (int i = 0; i < 200; i += 37) EXPECT_EQ(list_item_text(list, i), "line " + std::to_string(i));
+}
+
+// Nothing but the loop's own batch timer hands a lone post over.
+TEST_F(WindowTest, ALonePostFromAWorkerIsHandledByTheLoop) {
+  answer() = [](HWND, ULONG msg, MPARAM, MPARAM) -> std::optional<MRESULT> {
+    if (msg == kLine) post_quit();
+    return std::nullopt;
+  };
+  std::atomic<bool> handled_in_time{true};
+  std::atomic<bool> loop_done{false};
+  seen().clear();
+  std::thread worker([d = dlg] { post(d, kLine, 7); });
+  std::thread watchdog([&] {
+    for (int waited = 0; waited < 5000 && !loop_done; waited += 10)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!loop_done) {
+      handled_in_time = false;
+      post_quit();
+    }
+  });
+  run_message_loop();
+  loop_done = true;
+  worker.join();
+  watchdog.join();
+  EXPECT_TRUE(handled_in_time);
+  ASSERT_EQ(seen_of(kLine).size(), 1u);
 }
 
 TEST_F(WindowTest, QuitEndsTheMessageLoopAfterEarlierMessages) {

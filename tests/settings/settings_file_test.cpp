@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -79,6 +80,28 @@ TEST(SettingsFile, ReadWithoutFileLeavesDestination) {
   TempWorkDir dir;
   std::string value = "previous";
   EXPECT_EQ(read_ini("server", value), 0);
+  EXPECT_EQ(value, "previous");
+}
+
+// Lookups after every server line come from memory once the file has stood
+// still; any change to it must still be seen by the next lookup.
+TEST(SettingsFile, ReadSeesEveryChangeToASettledFile) {
+  TempWorkDir dir;
+  dir.write(kSettingsFile, "notify=alice \n");
+  std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+  std::string value;
+  ASSERT_EQ(read_ini("notify", value), 1);
+  EXPECT_EQ(value, "alice ");
+  // Written in place, same size: only the file's times tell.
+  dir.write(kSettingsFile, "notify=bobby \n");
+  EXPECT_EQ(read_ini("notify", value), 1);
+  EXPECT_EQ(value, "bobby ");
+  ASSERT_EQ(write_ini("notify", "carol "), 0);
+  EXPECT_EQ(read_ini("notify", value), 1);
+  EXPECT_EQ(value, "carol ");
+  std::filesystem::remove(std::filesystem::path(dir.path()) / kSettingsFile);
+  value = "previous";
+  EXPECT_EQ(read_ini("notify", value), 0);
   EXPECT_EQ(value, "previous");
 }
 
