@@ -1,20 +1,27 @@
 // Application object, message loop, and messages between threads.
 //
 // Every posted or sent message travels as one record that owns its payload
-// (the text copy included), waits in one queue, and is handled by one
-// dispatcher object living on the main thread. Whether a call runs at once or is queued and waited for
-// is decided in one place, route(), by looking at the calling thread.
+// (the text copy included), waits in one queue, and is handled on the main
+// thread. Whether a call runs at once or is queued and waited for is decided
+// in one place, route(), by looking at the calling thread.
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
 #include <QWindow>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -96,12 +103,6 @@ class MessageEvent {
   }
 };
 
-// Every event handed to Qt is counted with release before Qt takes it; the
-// main thread acquires the count before it looks at any event, so even the
-// event's own header is seen as written (Qt's queue is invisible to the
-// thread sanitizer).
-std::atomic<unsigned long> queued_events{0};
-
 // Messages for the main thread wait here, in the order they were made. A
 // worker's posts are handed over in batches: the first post of a batch wakes
 // the main thread to set a short timer, and when it fires everything that
@@ -109,19 +110,13 @@ std::atomic<unsigned long> queued_events{0};
 // and one repaint a batch instead of several of each a line. Whatever a
 // thread waits for (a send, a quit) and every post made on the main thread
 // itself is handed over at once, behind what is already waiting.
+//
+// A worker touches nothing of Qt's: it queues under our own lock and wakes
+// the main thread through an event counter, so the thread sanitizer sees
+// the whole hand-over.
 constexpr int kBatchMs = 4;
 
 enum class Wake { None, Timer, Now };
-
-class WakeEvent : public QEvent {
- public:
-  static QEvent::Type kind() {
-    static const int type = QEvent::registerEventType();
-    return static_cast<QEvent::Type>(type);
-  }
-  explicit WakeEvent(bool set_timer) : QEvent(kind()), set_timer(set_timer) {}
-  const bool set_timer;
-};
 
 std::mutex pending_mutex;
 std::deque<std::unique_ptr<MessageEvent>> pending;  // guarded by pending_mutex
@@ -134,20 +129,54 @@ void handle(MessageEvent& event) {
 
 void drain_pending();
 
-class Dispatcher : public QObject {
+// Lives on the main thread: turns a wake-up into a batch now or soon.
+class Dispatcher {
  public:
-  bool event(QEvent* e) override {
-    (void)queued_events.load(std::memory_order_acquire);
-    if (e->type() == WakeEvent::kind()) {
-      if (static_cast<WakeEvent*>(e)->set_timer) {
-        QTimer::singleShot(kBatchMs, this, [] { drain_pending(); });
-      } else {
-        drain_pending();
-      }
-      return true;
+  Dispatcher() : wake_fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+    batch_timer_.setSingleShot(true);
+    batch_timer_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&batch_timer_, &QTimer::timeout, [] { drain_pending(); });
+    if (wake_fd_ >= 0) {
+      notifier_ = std::make_unique<QSocketNotifier>(wake_fd_, QSocketNotifier::Read);
+      QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { woken(); });
     }
-    return QObject::event(e);
   }
+  ~Dispatcher() {
+    notifier_.reset();
+    if (wake_fd_ >= 0) ::close(wake_fd_);
+  }
+  Dispatcher(const Dispatcher&) = delete;
+  Dispatcher& operator=(const Dispatcher&) = delete;
+
+  bool usable() const { return wake_fd_ >= 0; }
+
+  // Any thread; the caller holds pending_mutex.
+  void wake_up() {
+    const std::uint64_t one = 1;
+    while (::write(wake_fd_, &one, sizeof one) < 0 && errno == EINTR) {
+    }
+  }
+
+ private:
+  void woken() {
+    std::uint64_t count = 0;
+    while (::read(wake_fd_, &count, sizeof count) < 0 && errno == EINTR) {
+    }
+    Wake now = Wake::None;
+    {
+      std::lock_guard lock(pending_mutex);
+      now = wake;
+    }
+    if (now == Wake::Now) {
+      drain_pending();
+    } else if (now == Wake::Timer && !batch_timer_.isActive()) {
+      batch_timer_.start(kBatchMs);
+    }
+  }
+
+  int wake_fd_;
+  QTimer batch_timer_;
+  std::unique_ptr<QSocketNotifier> notifier_;
 };
 
 QApplication* app = nullptr;
@@ -161,11 +190,6 @@ QObject* input_filter = nullptr;
 QEventLoop* main_loop = nullptr;
 bool quit_pending = false;
 std::atomic<HWND> focus_dialog{0};
-
-void wake_main_thread(bool set_timer) {
-  queued_events.fetch_add(1, std::memory_order_release);
-  QCoreApplication::postEvent(dispatcher, new WakeEvent(set_timer));
-}
 
 // Handles what was waiting when it started, one message at a time, so a
 // message handler that runs a loop of its own (a modal dialog) goes on with
@@ -193,7 +217,7 @@ void drain_pending() {
     wake = Wake::None;
   } else if (dispatcher != nullptr) {
     wake = Wake::Now;
-    wake_main_thread(false);
+    dispatcher->wake_up();
   }
 }
 
@@ -206,10 +230,10 @@ bool queue(std::unique_ptr<MessageEvent> event, bool at_once) {
   pending.push_back(std::move(event));
   if (at_once && wake != Wake::Now) {
     wake = Wake::Now;
-    wake_main_thread(false);
+    dispatcher->wake_up();
   } else if (wake == Wake::None) {
     wake = Wake::Timer;
-    wake_main_thread(true);
+    dispatcher->wake_up();
   }
   return true;
 }
@@ -276,6 +300,12 @@ bool platform_init(int& argc, char** argv, bool offscreen) {
   {
     std::unique_lock lock(dispatcher_mutex);
     dispatcher = new Dispatcher;
+    if (!dispatcher->usable()) {
+      std::fprintf(stderr, "quorvi: no event counter for the main thread: %s\n",
+                   std::strerror(errno));
+      delete dispatcher;
+      dispatcher = nullptr;
+    }
   }
   input_filter = create_input_filter();
   app->installEventFilter(input_filter);
@@ -330,7 +360,7 @@ void platform_shutdown() {
   focus_dialog.store(0);
   {
     std::unique_lock lock(dispatcher_mutex);
-    delete dispatcher;  // drops Qt's wake-ups and the batch timer
+    delete dispatcher;  // drops the wake-ups and the batch timer
     dispatcher = nullptr;
     // Dropped messages finish their waiting senders with 0.
     std::lock_guard pending_lock(pending_mutex);
