@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <QIcon>
 #include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
@@ -336,6 +337,10 @@ void set_program_entry(std::string_view display_name, std::string_view desktop_i
   // desktop file name and the window class.
   program_name_internal() = std::string(display_name);
   QGuiApplication::setDesktopFileName(to_qt(desktop_id));
+  // Window managers that do not look the entry up show the installed icon
+  // from the window itself.
+  const QIcon icon = QIcon::fromTheme(to_qt(desktop_id));
+  if (!icon.isNull()) QApplication::setWindowIcon(icon);
 }
 
 std::string program_display_name() {

@@ -1,7 +1,9 @@
 // The REXX interpreter (Regina) behind rexx_run.
 #include "platform/rexx.h"
 
+#include <csignal>
 #include <filesystem>
+#include <iterator>
 #include <mutex>
 #include <system_error>
 
@@ -26,6 +28,23 @@ constexpr const char* kEnvironment = "QUORVI";
 constexpr std::size_t kResultBuffer = 513;
 
 std::once_flag g_warm_up;
+
+// The interpreter installs handlers of its own for the signals that ask a
+// program to end, and leaves them in place when it returns: the program
+// would then outlive SIGTERM (a desktop logging out) and Ctrl+C. What the
+// process had before the first run is put back after every run.
+constexpr int kEndingSignals[] = {SIGTERM, SIGINT, SIGHUP};
+struct sigaction g_ending_signal_actions[std::size(kEndingSignals)];
+
+void keep_ending_signal_actions() {
+  for (std::size_t i = 0; i < std::size(kEndingSignals); ++i)
+    sigaction(kEndingSignals[i], nullptr, &g_ending_signal_actions[i]);
+}
+
+void restore_ending_signal_actions() {
+  for (std::size_t i = 0; i < std::size(kEndingSignals); ++i)
+    sigaction(kEndingSignals[i], &g_ending_signal_actions[i], nullptr);
+}
 
 // The interpreter searches only its macro path (with its own suffixes), never
 // the working directory, for a bare name; the script table and the filters
@@ -55,8 +74,10 @@ void run_warm_up() {
   RXSTRING result;
   MAKERXSTRING(result, buffer, sizeof buffer);
   SHORT program_rc = 0;
+  keep_ending_signal_actions();
   RexxStart(0, nullptr, "quorvi-warm-up", instore, kEnvironment, RXCOMMAND, nullptr, &program_rc,
             &result);
+  restore_ending_signal_actions();
   release_result(result, buffer);
   // The interpreter hands back the tokenised program in storage of its own.
   if (instore[1].strptr != nullptr) RexxFreeMemory(instore[1].strptr);
@@ -92,6 +113,7 @@ RexxRun rexx_run(std::string_view program, std::string_view argument) {
 
   const APIRET rc = RexxStart(1, &arg, path.c_str(), nullptr, kEnvironment, RXCOMMAND, nullptr,
                               &program_rc, &result);
+  restore_ending_signal_actions();
   // Failures are negative numbers in an unsigned return type.
   run.interpreter_rc = static_cast<int>(static_cast<LONG>(rc));
   run.program_rc = program_rc;

@@ -3,6 +3,7 @@
 // environment.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -56,6 +57,19 @@ TEST_F(RexxRunTest, OutcomeOfEachKindOfProgram) {
     EXPECT_EQ(run.interpreter_rc, c.interpreter_rc);
     EXPECT_EQ(run.program_rc, c.program_rc);
     EXPECT_EQ(run.result, c.result);
+  }
+}
+
+// The interpreter takes the signals that end a program for itself; the
+// program must still end on SIGTERM (a desktop logging out) and Ctrl+C.
+TEST_F(RexxRunTest, TheProgramStillEndsOnSignalsAfterARun) {
+  install("long_result.rexx", "long_result");
+  rexx_run("long_result", "3");
+  for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    struct sigaction now {};
+    ASSERT_EQ(sigaction(sig, nullptr, &now), 0);
+    EXPECT_TRUE(now.sa_handler == SIG_DFL && !(now.sa_flags & SA_SIGINFO));
   }
 }
 
