@@ -17,8 +17,10 @@ namespace {
 
 // Space left and right of a line's text, as Qt's own item views leave it.
 constexpr int kTextMargin = 3;
-// A flood of lines is shown at most this often: one picture per frame.
-constexpr int kFrameMs = 16;
+// A flood of lines is shown at most this often. A line after a quiet spell
+// shows at once; while lines keep coming, thirty pictures a second follow
+// them as well as sixty would (nobody reads that fast) at half the cost.
+constexpr int kFrameMs = 33;
 
 }  // namespace
 
