@@ -12,7 +12,9 @@
 // BM_BareListWidgetPaced: the same lines handed to a bare QListWidget by a
 // worker, 1 ms apart, as a flood arrives: Qt's own cost of showing it live.
 // BM_EventLatencyDuringFlood: how long a message posted to the main thread
-// waits while a flood is being shown (p50 and p99, milliseconds).
+// waits while a flood is being shown (p50 and p99, milliseconds), and how
+// long after the flood's last line a PING-like post is handled
+// (last_line_ms).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -40,6 +42,10 @@ namespace {
 
 constexpr int kBatch = 50;
 constexpr ULONG kProbe = WM_USER + 77;
+// Posted right after a flood's last line, as the server's PING would reach
+// the reader: how long until the main thread has handled that line.
+constexpr ULONG kLastLineProbe = WM_USER + 78;
+double last_line_wait_ms = 0;  // main thread only
 // The bare lists get the size of the conversation window's list.
 int list_width = 560;
 int list_height = 300;
@@ -59,6 +65,10 @@ std::int64_t now_ns() {
 MRESULT ProbeProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   if (msg == kProbe) {
     probe_waits_ms.push_back(static_cast<double>(now_ns() - static_cast<std::int64_t>(mp1)) / 1e6);
+    return 0;
+  }
+  if (msg == kLastLineProbe) {
+    last_line_wait_ms = static_cast<double>(now_ns() - static_cast<std::int64_t>(mp1)) / 1e6;
     return 0;
   }
   return default_proc(hwnd, msg, mp1, mp2);
@@ -127,9 +137,13 @@ void fill_list(int items) {
 
 // A worker prints the lines as the reader thread would; the main thread
 // runs the message loop until the last one has been handled.
-void flood(const std::vector<std::string>& lines) {
-  std::thread worker([&lines] {
+// `settle_ms`: how long the worker stays quiet after the last line before
+// the loop is ended.
+void flood(const std::vector<std::string>& lines, int settle_ms = 0) {
+  std::thread worker([&lines, settle_ms] {
     for (const std::string& line : lines) print_msg(0, general, line);
+    post(probe_window, kLastLineProbe, static_cast<MPARAM>(now_ns()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(settle_ms));
     post_quit();
   });
   run_message_loop();
@@ -214,7 +228,8 @@ void BM_EventLatencyDuringFlood(benchmark::State& state) {
         std::this_thread::sleep_for(std::chrono::milliseconds(3));
       }
     });
-    flood(lines);
+    // Nothing else comes for a while, as after a real flood.
+    flood(lines, 40);
     flooding = false;
     prober.join();
     process_events(5);
@@ -222,6 +237,8 @@ void BM_EventLatencyDuringFlood(benchmark::State& state) {
   state.counters["p50_ms"] = percentile(probe_waits_ms, 0.50);
   state.counters["p99_ms"] = percentile(probe_waits_ms, 0.99);
   state.counters["probes"] = static_cast<double>(probe_waits_ms.size());
+  // The list draws its newest line at most one frame (33 ms) later.
+  state.counters["last_line_ms"] = last_line_wait_ms;
 }
 BENCHMARK(BM_EventLatencyDuringFlood)
     ->Arg(1000)
