@@ -65,6 +65,7 @@ struct LossCase {
   const char* name;
   bool throttled;  // the last connection attempt was less than kThrottleSeconds ago
 };
+void PrintTo(const LossCase& c, std::ostream* os) { *os << c.name; }
 
 class ServerKilledMidLineTest : public ConversationTest,
                                 public ::testing::WithParamInterface<LossCase> {
