@@ -98,8 +98,8 @@ TEST_F(ConnectCyclesTest, HundredConnectionsLeaveNothingBehind) {
   const Usage end = settled_usage(threads_idle);
   std::cout << "[ figures  ] after cycle " << kWarmUp << ": " << warm.fds << " fds, "
             << warm.threads << " threads, " << warm.rss_kib << " KiB resident; after cycle "
-            << kCycles << ": " << end.fds << " fds, " << end.threads << " threads, "
-            << end.rss_kib << " KiB resident\n";
+            << kCycles << ": " << end.fds << " fds, " << end.threads << " threads, " << end.rss_kib
+            << " KiB resident\n";
   EXPECT_EQ(warm.threads, threads_idle);
   EXPECT_LE(end.fds, warm.fds);
   EXPECT_LE(end.threads, warm.threads);

@@ -2,7 +2,6 @@
 // must hold exactly what arrived or what fit, and the status dialog must say
 // what happened.
 #include <gtest/gtest.h>
-
 #include <sys/mount.h>
 
 #include <cerrno>
@@ -40,7 +39,9 @@ struct VanishCase {
   const char* name;
   bool read_last_ack;
 };
-void PrintTo(const VanishCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const VanishCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 // The sending peer in a child process: sends `blocks` blocks, reading the
 // acknowledgement of each, then `tail` bytes more, whose acknowledgement it
@@ -156,7 +157,9 @@ struct DiskCase {
   std::size_t size;  // bytes offered and sent
   bool fits;
 };
-void PrintTo(const DiskCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DiskCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class FullDiskTest : public DccReceiveFaultTest, public ::testing::WithParamInterface<DiskCase> {};
 

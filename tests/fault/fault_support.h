@@ -95,8 +95,12 @@ inline int proc_entries(const char* dir) {
     ++count;
   return count;
 }
-inline int open_fd_count() { return proc_entries("/proc/self/fd"); }
-inline int thread_count() { return proc_entries("/proc/self/task"); }
+inline int open_fd_count() {
+  return proc_entries("/proc/self/fd");
+}
+inline int thread_count() {
+  return proc_entries("/proc/self/task");
+}
 
 // Resident memory in KiB (VmRSS), -1 when unknown.
 inline long resident_kib() {

@@ -6,8 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <iostream>
-#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,6 @@
 #include "conversation/registry.h"
 #include "fault/fault_support.h"
 #include "irc/connection.h"
-#include "resources/ids.h"
 #include "shell/startup.h"
 #include "support/irc_peer.h"
 #include "support/ngircd_fixture.h"
@@ -65,7 +65,9 @@ struct LossCase {
   const char* name;
   bool throttled;  // the last connection attempt was less than kThrottleSeconds ago
 };
-void PrintTo(const LossCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LossCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ServerKilledMidLineTest : public ConversationTest,
                                 public ::testing::WithParamInterface<LossCase> {
@@ -138,7 +140,8 @@ TEST_P(ServerKilledMidLineTest, HalfLineIsDroppedAndTheNextServerRejoins) {
   ASSERT_EQ(sock_bind(listener.get(), kDoomedAddr, port), 0);
   ASSERT_EQ(sock_listen(listener.get(), 1), 0);
   ChildSignal half_sent;
-  // Forked before any thread of this test uses a socket.
+  // Forked before the peer's and the reader's threads exist, so the copy
+  // cannot inherit a socket table some other thread has locked.
   ChildProcess doomed([&] { doomed_server(listener.get(), half_sent); });
   ASSERT_TRUE(doomed.started());
 
@@ -196,8 +199,8 @@ TEST_P(ServerKilledMidLineTest, HalfLineIsDroppedAndTheNextServerRejoins) {
   // The loss was seen once, and the half line nowhere: not on its own, and
   // not glued to the front of what the next server sent first.
   EXPECT_EQ(shown_count(general, "on socket receive, closing connection"), 1);
-  for (const nick_corr* rec : {static_cast<const nick_corr*>(general), static_cast<const nick_corr*>(channel)})
-    EXPECT_EQ(shown_count(rec, "half a li"), 0);
+  EXPECT_EQ(shown_count(general, "half a li"), 0);
+  EXPECT_EQ(shown_count(channel, "half a li"), 0);
   const Lines lines = dispatched();
   std::size_t last_whole = lines.size();
   for (std::size_t i = 0; i < lines.size(); ++i) {

@@ -2,7 +2,6 @@
 // back as one whole version of itself, and what the dead writer left beside
 // it must not pile up.
 #include <gtest/gtest.h>
-
 #include <sys/file.h>
 
 #include <chrono>
@@ -84,8 +83,7 @@ TEST(SettingsKillTest, KilledWritersLeaveAWholeFileAndNoPileOfTemporaries) {
     ASSERT_TRUE(parse_value(after, &value_round, &value_n)) << after.substr(0, 80);
     // Byte for byte one of the versions written, never a mix or a cut.
     ASSERT_TRUE(after == file_with(big_value(value_round, value_n)))
-        << "torn file of " << after.size() << " bytes, naming " << value_round << ":"
-        << value_n;
+        << "torn file of " << after.size() << " bytes, naming " << value_round << ":" << value_n;
     // The writer had finished at least one write before it was killed: the
     // file is that one or a later one, never the version before them.
     ASSERT_EQ(value_round, round);
