@@ -45,9 +45,17 @@ void dcc_recv_thread(DccOffer offer, HWND stat) {
   // low 32 bits, as every peer expects.
   std::int64_t total = 0;
   TransferProgress progress(stat, kStatState);
+  bool write_failed = false;
   while (got > 0) {
-    total += static_cast<std::int64_t>(
-        std::fwrite(buffer, 1, static_cast<std::size_t>(got), file.get()));
+    const std::size_t written = std::fwrite(buffer, 1, static_cast<std::size_t>(got), file.get());
+    // A full disk: once a write is refused, later ones may be taken into the
+    // buffer again and lost at the next flush, so the count would go on
+    // claiming bytes that never reach the file.
+    if (written != static_cast<std::size_t>(got)) {
+      write_failed = true;
+      break;
+    }
+    total += static_cast<std::int64_t>(written);
     const auto low = static_cast<std::uint32_t>(total);
     const unsigned char ack[4] = {
         static_cast<unsigned char>(low >> 24), static_cast<unsigned char>(low >> 16),
@@ -56,8 +64,13 @@ void dcc_recv_thread(DccOffer offer, HWND stat) {
     progress.update(total);
     got = sock_recv(data.get(), buffer, sizeof buffer);
   }
+  // The last blocks reach the disk only here, and may not fit either.
+  if (std::fclose(file.release()) != 0) write_failed = true;
+  if (write_failed) {
+    post_item(stat, kStatState, "File Write Error");
+    return;
+  }
   progress.finish();
-  file.reset();
   post_item(stat, kStatButton, "Complete");
 }
 

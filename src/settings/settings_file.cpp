@@ -6,15 +6,17 @@
 // or the new one, never an empty or half-written one.
 #include "settings/settings_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <climits>
-#include <ctime>
 #include <cstdlib>
+#include <ctime>
 #include <mutex>
 #include <string>
 
@@ -219,6 +221,33 @@ struct LastRead {
 std::mutex g_read_mutex;
 LastRead g_last_read;
 
+// A writer holds a lock on its temporary from just after making it until it
+// has been renamed, so one nobody holds was left by a writer that died (a
+// crash, a kill) and goes; otherwise every such death would leave one more
+// copy of the settings behind.
+void remove_abandoned_temporaries(const std::string& target, const std::string& own) {
+  const std::string dir = directory_of(target);
+  const std::size_t slash = target.rfind('/');
+  const std::string prefix =
+      (slash == std::string::npos ? target : target.substr(slash + 1)) + ".tmp-";
+  const std::size_t own_slash = own.rfind('/');
+  const std::string own_name = own_slash == std::string::npos ? own : own.substr(own_slash + 1);
+  DIR* listing = ::opendir(dir.c_str());
+  if (listing == nullptr) return;
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string name = entry->d_name;
+    // mkostemp's six characters follow the prefix.
+    if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0 ||
+        name == own_name)
+      continue;
+    const std::string path = dir + "/" + name;
+    Fd abandoned(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    if (abandoned.get() >= 0 && ::flock(abandoned.get(), LOCK_EX | LOCK_NB) == 0)
+      ::unlink(path.c_str());
+  }
+  ::closedir(listing);
+}
+
 }  // namespace
 
 int read_ini(std::string_view key, std::string& value) {
@@ -265,9 +294,14 @@ int rewrite_file(Change change) {
   std::string tmp_path = target + ".tmp-XXXXXX";
   Fd tmp(::mkostemp(tmp_path.data(), O_CLOEXEC));
   if (tmp.get() < 0) return 1;
+  ::flock(tmp.get(), LOCK_EX);
+  remove_abandoned_temporaries(target, tmp_path);
+  // Closed only after the rename, so the lock covers the temporary for as
+  // long as it has its name; fsync has already reported any failed write.
   const bool written = write_all(tmp.get(), change(old)) &&
                        ::fchmod(tmp.get(), st.st_mode & 07777) == 0 && ::fsync(tmp.get()) == 0 &&
-                       tmp.reset() && ::rename(tmp_path.c_str(), target.c_str()) == 0;
+                       ::rename(tmp_path.c_str(), target.c_str()) == 0;
+  tmp.reset();
   if (!written) {
     ::unlink(tmp_path.c_str());
     return 1;
