@@ -70,20 +70,24 @@ bool line_key(std::string_view line, std::string_view* key) {
   return true;
 }
 
-// Next piece as the reader sees it, from `pos` on: CR LF counts as LF, and a
-// piece ends after its LF or at kPiece characters. False at the end.
-bool read_piece(std::string_view content, std::size_t& pos, std::string& piece) {
-  piece.clear();
-  while (piece.size() < kPiece && pos < content.size()) {
-    char c = content[pos++];
-    if (c == '\r' && pos < content.size() && content[pos] == '\n') {
-      c = '\n';
-      ++pos;
+// Next piece as the reader sees it, from `pos` on: its text without its line
+// end. CR LF counts as LF, and a piece ends after its LF or at kPiece
+// characters. False at the end.
+bool next_piece(std::string_view content, std::size_t& pos, std::string_view& text) {
+  if (pos >= content.size()) return false;
+  const std::size_t start = pos;
+  for (std::size_t taken = 0; taken < kPiece && pos < content.size(); ++taken) {
+    const bool lf = content[pos] == '\n';
+    const bool cr_lf = content[pos] == '\r' && pos + 1 < content.size() && content[pos + 1] == '\n';
+    if (lf || cr_lf) {
+      text = content.substr(start, pos - start);
+      pos += cr_lf ? 2 : 1;
+      return true;
     }
-    piece.push_back(c);
-    if (c == '\n') break;
+    ++pos;
   }
-  return !piece.empty();
+  text = content.substr(start, pos - start);
+  return true;
 }
 
 bool read_all(int fd, std::string& content) {
@@ -152,6 +156,9 @@ std::string rewrite(const std::string& old, std::string_view key, std::string_vi
       replaced = true;
     } else {
       out.append(line);
+      // A value ending in CR keeps it only while a CR LF follows: a bare LF
+      // after it would make the two read as one line end.
+      if (!line.empty() && line.back() == '\r') out.push_back('\r');
     }
     // A last line without its LF gets one, so an appended setting cannot run
     // into it.
@@ -250,15 +257,10 @@ void remove_abandoned_temporaries(const std::string& target, const std::string& 
 
 }  // namespace
 
-int read_ini(std::string_view key, std::string& value) {
-  std::lock_guard lock(g_read_mutex);
-  if (!g_last_read.refresh()) return 0;
-  const std::string_view content(g_last_read.content);
-  std::string piece;
+int find_setting(std::string_view content, std::string_view key, std::string& value) {
+  std::string_view line;
   std::size_t pos = 0;
-  while (read_piece(content, pos, piece)) {
-    std::string_view line(piece);
-    if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+  while (next_piece(content, pos, line)) {
     std::string_view name;
     if (!line_key(line, &name) || !same_key(name, key)) continue;
     const std::string_view found = line.substr(name.size() + 1);
@@ -271,6 +273,16 @@ int read_ini(std::string_view key, std::string& value) {
   }
   value.assign(1, ' ');
   return 0;
+}
+
+std::string with_setting(const std::string& content, std::string_view key, std::string_view value) {
+  return rewrite(content, key, value);
+}
+
+int read_ini(std::string_view key, std::string& value) {
+  std::lock_guard lock(g_read_mutex);
+  if (!g_last_read.refresh()) return 0;
+  return find_setting(g_last_read.content, key, value);
 }
 
 namespace {

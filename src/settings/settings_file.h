@@ -26,5 +26,10 @@ struct IniSetting {
 };
 int write_ini_batch(const std::vector<IniSetting>& settings);
 
+// The two operations on a settings file's content in memory, as read_ini
+// and write_ini apply them to the file.
+int find_setting(std::string_view content, std::string_view key, std::string& value);
+std::string with_setting(const std::string& content, std::string_view key, std::string_view value);
+
 // The settings file's name, relative to the working directory.
 inline constexpr const char* kSettingsFile = "quorvi.ini";

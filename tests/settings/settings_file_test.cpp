@@ -128,6 +128,8 @@ TEST(SettingsFile, Write) {
       {"empty value", "a=1\n", "a", "", "a=\n"},
       {"blanks around '=' are another key", "port = 1\n", "port", "2", "port = 1\nport=2\n"},
       {"CR LF rewritten as LF", "a=1\r\nb=2\r\n", "b", "3", "a=1\nb=3\n"},
+      {"a value's own last CR kept", "a=1\r\r\nb=2\n", "b", "3", "a=1\r\r\nb=3\n"},
+      {"a last line's CR kept", "a=1\r", "b", "2", "a=1\r\r\nb=2\n"},
       {"long line copied whole, the key it hides written before it", long_line + "\nport=1\n",
        "port", "2", "port=2\n" + long_line + "\nport=2\n"},
   };
