@@ -43,8 +43,9 @@ TEST(DialogLayoutTest, UseTlsBoxesFitBesideThePortField) {
     for (const ControlTemplate& control : t.controls) {
       if (control.id == c.box) box = &control;
       // The invisible default buttons of some dialogs take no room.
-      if ((control.style & CS_VISIBLE) != 0)
+      if ((control.style & CS_VISIBLE) != 0) {
         EXPECT_TRUE(inside(room(control), dialog)) << control.id;
+      }
     }
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->kind, ControlKind::CheckBox);
