@@ -37,6 +37,8 @@ LineList::LineList(QWidget* parent, bool multi_select, bool horizontal_bar)
 void LineList::take_font_metrics() {
   const QFontMetrics fm(font());
   row_height_ = std::max(1, fm.height() + 2);
+  // Centred in the row, as a box aligned to its middle would place it.
+  baseline_ = (row_height_ - fm.height()) / 2 + fm.ascent();
   for (std::size_t c = 0; c < latin1_advances_.size(); ++c)
     latin1_advances_[c] = fm.horizontalAdvance(QChar(static_cast<char16_t>(c)));
 }
@@ -235,8 +237,8 @@ void LineList::paintEvent(QPaintEvent* e) {
     if (on) p.fillRect(row, pal.brush(QPalette::Highlight));
     p.setPen(pal.color(on ? QPalette::HighlightedText : QPalette::Text));
     const Line& line = lines_[static_cast<std::size_t>(i)];
-    p.drawText(QRect(left, row.y(), std::max(line.width, width), row_height_),
-               Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, line.text);
+    // At a baseline rather than in a box: a single line needs no layout.
+    p.drawText(QPoint(left, row.y() + baseline_), line.text);
     if (i == current_ && hasFocus()) {
       p.setPen(QPen(pal.color(QPalette::Text), 1, Qt::DotLine));
       p.drawRect(row.adjusted(0, 0, -1, -1));

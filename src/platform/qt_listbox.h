@@ -83,6 +83,7 @@ class LineList : public QAbstractScrollArea {
   // font: most lines are measured by adding them up instead of shaping.
   std::array<int, 256> latin1_advances_{};
   int row_height_ = 1;
+  int baseline_ = 0;  // from a row's top to its text's baseline
   int shown_rows_ = 1;  // visible_rows() when the viewport last changed
   bool syncing_ = false;
   QBasicTimer sync_timer_;
