@@ -171,7 +171,7 @@ BENCHMARK(BM_PrintMsg)
     ->Arg(0)
     ->Arg(1000)
     ->Arg(10000)
-    ->Iterations(20)
+    ->Iterations(40)
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
 

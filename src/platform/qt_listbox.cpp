@@ -179,15 +179,20 @@ void LineList::sync() {
   sync_timer_.stop();
   last_sync_.restart();
   syncing_ = true;
+  // A scroll bar repaints on every step change, even to the same steps: a
+  // list at its cap in a busy channel would redraw both bars each frame.
+  const auto set_steps = [](QScrollBar* bar, int single, int page) {
+    if (bar->singleStep() != single) bar->setSingleStep(single);
+    if (bar->pageStep() != page) bar->setPageStep(page);
+  };
   QScrollBar* vbar = verticalScrollBar();
   vbar->setRange(0, max_top());
-  vbar->setPageStep(visible_rows());
-  vbar->setSingleStep(1);
+  set_steps(vbar, 1, visible_rows());
   vbar->setValue(top_);
   QScrollBar* hbar = horizontalScrollBar();
   hbar->setRange(0, std::max(0, widest() - viewport()->width()));
-  hbar->setPageStep(std::max(1, viewport()->width()));
-  hbar->setSingleStep(std::max(1, QFontMetrics(font()).averageCharWidth() * 2));
+  set_steps(hbar, std::max(1, QFontMetrics(font()).averageCharWidth() * 2),
+            std::max(1, viewport()->width()));
   syncing_ = false;
   viewport()->update();
 }
