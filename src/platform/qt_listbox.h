@@ -2,7 +2,7 @@
 // font. Items live in a deque and every row has the same height, so adding
 // at the end, deleting the first item, setting the top index and every
 // query cost the same however many items the list holds. The scroll bars
-// and the picture follow the items at most once per frame.
+// and the picture follow the items at most once per frame (33 ms).
 #pragma once
 
 #include <QAbstractScrollArea>
