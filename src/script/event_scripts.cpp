@@ -84,13 +84,19 @@ std::shared_ptr<const ScriptTable> script_table() {
   return g_table;
 }
 
+ScriptTable parse_script_table(std::string_view content) {
+  ScriptTable table;
+  std::size_t pos = 0;
+  while (pos < content.size()) add_entry(table, next_piece(content, pos));
+  return table;
+}
+
 void read_scr() {
   auto table = std::make_shared<ScriptTable>();
   std::ifstream in("quorvi.scr", std::ios::binary);
   if (in) {
     const std::string content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    std::size_t pos = 0;
-    while (pos < content.size()) add_entry(*table, next_piece(content, pos));
+    *table = parse_script_table(content);
   }
   install_table(std::move(table));
 }

@@ -28,6 +28,9 @@ std::shared_ptr<const ScriptTable> script_table();
 // table. Main thread; other threads may be matching meanwhile.
 void read_scr();
 
+// The table a quorvi.scr with this content holds, as read_scr reads it.
+ScriptTable parse_script_table(std::string_view content);
+
 // The outcome of one event script: the interpreter's status and, when it
 // ran, its result split at '|' into the pieces to execute (empty pieces
 // dropped). A piece never holds CR, LF or NUL: it is cut at the first one.
