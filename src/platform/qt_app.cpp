@@ -10,9 +10,9 @@
 #include <QIcon>
 #include <QSocketNotifier>
 #include <QThread>
-#include <QTimer>
 #include <QWindow>
 #include <sys/eventfd.h>
+#include <sys/timerfd.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -105,16 +105,16 @@ class MessageEvent {
 };
 
 // Messages for the main thread wait here, in the order they were made. A
-// worker's posts are handed over in batches: the first post of a batch wakes
-// the main thread to set a short timer, and when it fires everything that
-// came meanwhile is handled in one turn. A flood then costs a few wake-ups
+// worker's posts are handed over in batches: the first post of a batch sets
+// a short timer, and when it fires everything that came meanwhile is
+// handled in one turn. A flood then costs a few wake-ups
 // and one repaint a batch instead of several of each a line. Whatever a
 // thread waits for (a send, a quit) and every post made on the main thread
 // itself is handed over at once, behind what is already waiting.
 //
 // A worker touches nothing of Qt's: it queues under our own lock and wakes
-// the main thread through an event counter, so the thread sanitizer sees
-// the whole hand-over.
+// the main thread through an event counter or a timer of the system's, so
+// the thread sanitizer sees the whole hand-over.
 constexpr int kBatchMs = 4;
 
 enum class Wake { None, Timer, Now };
@@ -130,26 +130,36 @@ void handle(MessageEvent& event) {
 
 void drain_pending();
 
-// Lives on the main thread: turns a wake-up into a batch now or soon.
+// Lives on the main thread: wakes it for a batch now (an event counter) or
+// in kBatchMs (a timer the posting thread arms), so a batch costs the main
+// thread one wake-up.
 class Dispatcher {
  public:
-  Dispatcher() : wake_fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
-    batch_timer_.setSingleShot(true);
-    batch_timer_.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&batch_timer_, &QTimer::timeout, [] { drain_pending(); });
-    if (wake_fd_ >= 0) {
-      notifier_ = std::make_unique<QSocketNotifier>(wake_fd_, QSocketNotifier::Read);
-      QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { woken(); });
-    }
+  Dispatcher()
+      : wake_fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
+        batch_fd_(::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK)) {
+    if (!usable()) return;
+    wake_notifier_ = std::make_unique<QSocketNotifier>(wake_fd_, QSocketNotifier::Read);
+    QObject::connect(wake_notifier_.get(), &QSocketNotifier::activated, [this] {
+      consume(wake_fd_);
+      drain_pending();
+    });
+    batch_notifier_ = std::make_unique<QSocketNotifier>(batch_fd_, QSocketNotifier::Read);
+    QObject::connect(batch_notifier_.get(), &QSocketNotifier::activated, [this] {
+      consume(batch_fd_);
+      drain_pending();
+    });
   }
   ~Dispatcher() {
-    notifier_.reset();
+    wake_notifier_.reset();
+    batch_notifier_.reset();
     if (wake_fd_ >= 0) ::close(wake_fd_);
+    if (batch_fd_ >= 0) ::close(batch_fd_);
   }
   Dispatcher(const Dispatcher&) = delete;
   Dispatcher& operator=(const Dispatcher&) = delete;
 
-  bool usable() const { return wake_fd_ >= 0; }
+  bool usable() const { return wake_fd_ >= 0 && batch_fd_ >= 0; }
 
   // Any thread; the caller holds pending_mutex.
   void wake_up() {
@@ -157,27 +167,23 @@ class Dispatcher {
     while (::write(wake_fd_, &one, sizeof one) < 0 && errno == EINTR) {
     }
   }
+  void wake_up_soon() {
+    itimerspec once{};
+    once.it_value.tv_nsec = kBatchMs * 1000000L;
+    ::timerfd_settime(batch_fd_, 0, &once, nullptr);
+  }
 
  private:
-  void woken() {
+  static void consume(int fd) {
     std::uint64_t count = 0;
-    while (::read(wake_fd_, &count, sizeof count) < 0 && errno == EINTR) {
-    }
-    Wake now = Wake::None;
-    {
-      std::lock_guard lock(pending_mutex);
-      now = wake;
-    }
-    if (now == Wake::Now) {
-      drain_pending();
-    } else if (now == Wake::Timer && !batch_timer_.isActive()) {
-      batch_timer_.start(kBatchMs);
+    while (::read(fd, &count, sizeof count) < 0 && errno == EINTR) {
     }
   }
 
   int wake_fd_;
-  QTimer batch_timer_;
-  std::unique_ptr<QSocketNotifier> notifier_;
+  int batch_fd_;
+  std::unique_ptr<QSocketNotifier> wake_notifier_;
+  std::unique_ptr<QSocketNotifier> batch_notifier_;
 };
 
 QApplication* app = nullptr;
@@ -234,7 +240,7 @@ bool queue(std::unique_ptr<MessageEvent> event, bool at_once) {
     dispatcher->wake_up();
   } else if (wake == Wake::None) {
     wake = Wake::Timer;
-    dispatcher->wake_up();
+    dispatcher->wake_up_soon();
   }
   return true;
 }
