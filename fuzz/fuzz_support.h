@@ -50,11 +50,14 @@ inline void fuzz_start_platform(int* argc, char*** argv) {
   set_test_clock(1000000);
 }
 
-// The dispatcher as a connection leaves it: buffers made, a nickname, the
-// general window, a channel and a private conversation open, and offers and
-// VERSION requests taking their longest road. The notify list is polled
+// A working directory, the platform, and the dispatcher as a connection
+// leaves it: buffers made, a nickname, the general window, a channel and a
+// private conversation open, and offers and VERSION requests taking their
+// longest road. The notify list is polled
 // once: the settings file is not read again after every line.
-inline void fuzz_start_dispatcher() {
+inline void fuzz_start_dispatcher(int* argc, char*** argv) {
+  fuzz_enter_ram_dir();
+  fuzz_start_platform(argc, argv);
   init_msg_bfrs();
   init_cmd_buf();
   dcc_receive = 1;

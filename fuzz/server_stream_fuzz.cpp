@@ -12,9 +12,7 @@
 #include "irc/dispatch.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  fuzz_enter_ram_dir();
-  fuzz_start_platform(argc, argv);
-  fuzz_start_dispatcher();
+  fuzz_start_dispatcher(argc, argv);
   return 0;
 }
 

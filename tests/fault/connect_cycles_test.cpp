@@ -11,7 +11,7 @@
 #include "fault/fault_support.h"
 #include "irc/connection.h"
 #include "support/irc_peer.h"
-#include "support/ui_fixture.h"
+#include "support/reader_fixture.h"
 
 namespace {
 
@@ -29,27 +29,12 @@ struct Usage {
   long rss_kib;
 };
 
-class ConnectCyclesTest : public ConversationTest {
+class ConnectCyclesTest : public ReaderConversationTest {
  protected:
   void SetUp() override {
-    ConversationTest::SetUp();
-    general->wrap_width = 500;
-    read_thread_id = 0;
-    server_sock = 0;
-    cur_server_index = 0;
-    // The ident responder is not under test: it counts as running.
-    ident_thread_id = 1;
-    set_message_box_hook([](const MessageBoxRequest&) { return MBID_OK; });
+    ReaderConversationTest::SetUp();
     dir.write("quorvi.ini", "server=127.0.0.1\nport=" + server.port_text() +
                                 "\nnickname=me\nuserid=uid\nrealname=Real Name\n");
-  }
-
-  void TearDown() override {
-    stop_reader();
-    EXPECT_TRUE(wait_reader_stopped(5000));
-    ident_thread_id = 0;
-    server_sock = 0;
-    ConversationTest::TearDown();
   }
 
   // One connection from start to end; false when a step did not happen.

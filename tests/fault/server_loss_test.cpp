@@ -20,7 +20,7 @@
 #include "shell/startup.h"
 #include "support/irc_peer.h"
 #include "support/ngircd_fixture.h"
-#include "support/ui_fixture.h"
+#include "support/reader_fixture.h"
 #include "ui/conversation_windows.h"
 
 namespace {
@@ -69,47 +69,24 @@ void PrintTo(const LossCase& c, std::ostream* os) {
   *os << c.name;
 }
 
-class ServerKilledMidLineTest : public ConversationTest,
+class ServerKilledMidLineTest : public ReaderConversationTest,
                                 public ::testing::WithParamInterface<LossCase> {
  protected:
   void SetUp() override {
-    ConversationTest::SetUp();
+    ReaderConversationTest::SetUp();
     if (!NgircdServer::available()) GTEST_SKIP() << "ngircd is not installed";
-    general->wrap_width = 500;
     recording_frame = hwndFrame;
     hwndFrame = create_object_window(MyWindowProc, "Quorvi");
     auto_connect = 1;
-    lastconntime = 0;
-    cur_server_index = 0;
-    read_thread_id = 0;
-    server_sock = 0;
-    // The ident responder is not under test: it counts as running.
-    ident_thread_id = 1;
     debug_stat = 2;
-    set_message_box_hook([](const MessageBoxRequest&) { return MBID_OK; });
   }
 
   void TearDown() override {
     auto_connect = 0;
     stop_reader();
     EXPECT_TRUE(wait_reader_stopped(kWait));
-    ident_thread_id = 0;
-    server_sock = 0;
-    debug_stat = 0;
     if (recording_frame != 0) destroy_window(recording_frame);
-    ConversationTest::TearDown();
-  }
-
-  // The lines the dispatcher was handed, from debug.log.
-  Lines dispatched() {
-    const std::string log = dir.read("debug.log");
-    Lines lines;
-    std::size_t start = 0;
-    for (auto lf = log.find('\n'); lf != std::string::npos; lf = log.find('\n', start)) {
-      lines.push_back(log.substr(start, lf - start));
-      start = lf + 1;
-    }
-    return lines;
+    ReaderConversationTest::TearDown();
   }
 
   bool dispatched_has(const std::string& needle) {

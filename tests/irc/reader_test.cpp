@@ -9,36 +9,21 @@
 #include "irc/connection.h"
 #include "resources/ids.h"
 #include "support/irc_peer.h"
-#include "support/ui_fixture.h"
+#include "support/reader_fixture.h"
 
 namespace {
 
 using Lines = std::vector<std::string>;
 
-class ReaderTest : public ConversationTest {
+class ReaderTest : public ReaderConversationTest {
  protected:
   void SetUp() override {
-    ConversationTest::SetUp();
-    general->wrap_width = 500;
+    ReaderConversationTest::SetUp();
     szServ.set("127.0.0.1");
     szPort.set(server.port_text());
     MyCurNick.set("me");
     szUserid.set("uid");
     szUser.set("Real Name");
-    lastconntime = 0;
-    read_thread_id = 0;
-    server_sock = 0;
-    // The ident responder is not under test: it counts as running.
-    ident_thread_id = 1;
-    set_message_box_hook([](const MessageBoxRequest&) { return MBID_OK; });
-  }
-
-  void TearDown() override {
-    stop_reader();
-    EXPECT_TRUE(wait_reader_stopped(5000));
-    ident_thread_id = 0;
-    debug_stat = 0;
-    ConversationTest::TearDown();
   }
 
   // Starts a reader and takes its connection at the fake server once the
@@ -51,17 +36,6 @@ class ReaderTest : public ConversationTest {
     auto client = std::make_unique<LineSocket>(s);
     EXPECT_TRUE(client->wait_line("USER"));
     return client;
-  }
-
-  Lines dispatched() {
-    const std::string log = dir.read("debug.log");
-    Lines lines;
-    std::size_t start = 0;
-    for (auto lf = log.find('\n'); lf != std::string::npos; lf = log.find('\n', start)) {
-      lines.push_back(log.substr(start, lf - start));
-      start = lf + 1;
-    }
-    return lines;
   }
 
   bool lost_posted() {

@@ -3,26 +3,17 @@
 #include "irc/connection.h"
 
 void ServerConversationTest::SetUp() {
-  ConversationTest::SetUp();
+  ReaderConversationTest::SetUp();
   if (!NgircdServer::available()) GTEST_SKIP() << "ngircd is not installed";
   ASSERT_TRUE(server.start()) << server.log();
   ASSERT_TRUE(peer.connect(server.port(), "peer"));
-  general->wrap_width = 500;
-  lastconntime = 0;
-  cur_server_index = 0;
-  read_thread_id = 0;
-  // The ident responder is not under test here: it counts as running.
-  ident_thread_id = 1;
   write_settings("");
-  set_message_box_hook([](const MessageBoxRequest&) { return MBID_OK; });
 }
 
 void ServerConversationTest::TearDown() {
-  stop_reader();
-  EXPECT_TRUE(wait_reader_stopped(kServerWait));
+  // The reader stops before its server does.
+  ReaderConversationTest::TearDown();
   server.stop();
-  ConversationTest::TearDown();
-  ident_thread_id = 0;
 }
 
 void ServerConversationTest::write_settings(const std::string& extra, const std::string& servers) {

@@ -9,11 +9,11 @@
 
 #include "support/irc_peer.h"
 #include "support/ngircd_fixture.h"
-#include "support/ui_fixture.h"
+#include "support/reader_fixture.h"
 
 inline constexpr int kServerWait = 5000;
 
-class ServerConversationTest : public ConversationTest {
+class ServerConversationTest : public ReaderConversationTest {
  protected:
   void SetUp() override;
   void TearDown() override;
