@@ -107,10 +107,10 @@ class MessageEvent {
 // Messages for the main thread wait here, in the order they were made. A
 // worker's posts are handed over in batches: the first post of a batch sets
 // a short timer, and when it fires everything that came meanwhile is
-// handled in one turn. A flood then costs a few wake-ups
-// and one repaint a batch instead of several of each a line. Whatever a
-// thread waits for (a send, a quit) and every post made on the main thread
-// itself is handed over at once, behind what is already waiting.
+// handled in one turn. A flood then costs one wake-up and one repaint a
+// batch instead of several of each a line. Whatever a thread waits for (a
+// send, a quit) and every post made on the main thread itself is handed
+// over at once, behind what is already waiting.
 //
 // A worker touches nothing of Qt's: it queues under our own lock and wakes
 // the main thread through an event counter or a timer of the system's, so
@@ -308,7 +308,7 @@ bool platform_init(int& argc, char** argv, bool offscreen) {
     std::unique_lock lock(dispatcher_mutex);
     dispatcher = new Dispatcher;
     if (!dispatcher->usable()) {
-      std::fprintf(stderr, "quorvi: no event counter for the main thread: %s\n",
+      std::fprintf(stderr, "quorvi: cannot set up the main thread's wake-ups: %s\n",
                    std::strerror(errno));
       delete dispatcher;
       dispatcher = nullptr;
