@@ -130,12 +130,14 @@ bool piece_defines_key(std::string_view line, std::string_view key) {
   return false;
 }
 
+}  // namespace
+
 // The new file's content. Whole lines are copied, however long: a line the
 // reader splits into pieces must not be cut, nor a piece of it taken for a
 // key of its own. Where such a piece would define the key for the reader
 // before any line that does, the new setting goes in before that line, so
 // what is written is what is read back.
-std::string rewrite(const std::string& old, std::string_view key, std::string_view value) {
+std::string with_setting(const std::string& old, std::string_view key, std::string_view value) {
   std::string out;
   out.reserve(old.size() + 2 * (key.size() + value.size() + 2));
   bool replaced = false;
@@ -168,6 +170,8 @@ std::string rewrite(const std::string& old, std::string_view key, std::string_vi
   if (!replaced) out.append(key).append("=").append(value).append("\n");
   return out;
 }
+
+namespace {
 
 // Where the file really lives: a settings file that is a symbolic link is
 // updated at its target, and the link stays.
@@ -275,10 +279,6 @@ int find_setting(std::string_view content, std::string_view key, std::string& va
   return 0;
 }
 
-std::string with_setting(const std::string& content, std::string_view key, std::string_view value) {
-  return rewrite(content, key, value);
-}
-
 int read_ini(std::string_view key, std::string& value) {
   std::lock_guard lock(g_read_mutex);
   if (!g_last_read.refresh()) return 0;
@@ -327,7 +327,7 @@ int rewrite_file(Change change) {
 }  // namespace
 
 int write_ini(std::string_view key, std::string_view value) {
-  return rewrite_file([&](const std::string& old) { return rewrite(old, key, value); });
+  return rewrite_file([&](const std::string& old) { return with_setting(old, key, value); });
 }
 
 int write_ini_batch(const std::vector<IniSetting>& settings) {
@@ -335,7 +335,7 @@ int write_ini_batch(const std::vector<IniSetting>& settings) {
   return rewrite_file([&](const std::string& old) {
     std::string content = old;
     for (const IniSetting& setting : settings)
-      content = rewrite(content, setting.key, setting.value);
+      content = with_setting(content, setting.key, setting.value);
     return content;
   });
 }
