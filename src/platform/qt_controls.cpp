@@ -549,7 +549,8 @@ int query_avg_char_width(HWND control) {
       "The quick brown fox jumps over the lazy dog. PACK MY BOX WITH FIVE DOZEN "
       "LIQUOR JUGS! 0123456789 (are we there yet?) <nick> ok, see you @ 10:30");
   const QFontMetrics fm(rec->widget->font());
-  const int advance = fm.horizontalAdvance(sample);
+  auto* lines = dynamic_cast<LineList*>(rec->widget.data());
+  const int advance = lines ? lines->text_advance(sample) : fm.horizontalAdvance(sample);
   const int mean = static_cast<int>((advance + sample.size() - 1) / sample.size());
   return std::max(fm.averageCharWidth(), mean);
 }
@@ -562,5 +563,7 @@ int query_list_text_chars(HWND list) {
 int query_text_width(HWND control, std::string_view text) {
   RecPtr rec = control_rec(control);
   if (!rec) return 0;
+  if (auto* lines = dynamic_cast<LineList*>(rec->widget.data()))
+    return lines->text_advance(to_qt(text));
   return QFontMetrics(rec->widget->font()).horizontalAdvance(to_qt(text));
 }

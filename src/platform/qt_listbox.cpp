@@ -2,14 +2,17 @@
 #include "platform/qt_listbox.h"
 
 #include <QFontMetrics>
+#include <QGlyphRun>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTimerEvent>
 #include <algorithm>
+#include <cmath>
 
 namespace qtp {
 
@@ -22,10 +25,81 @@ constexpr int kTextMargin = 3;
 // them as well as sixty would (nobody reads that fast) at half the cost.
 constexpr int kFrameMs = 33;
 
+// Characters measured and drawn from per-font tables rather than shaped:
+// printable Latin-1, less the soft hyphen, which shaping hides.
+bool plain_latin1(char16_t c) {
+  return c >= 0x20 && c < 0x100 && !(c >= 0x7f && c < 0xa0) && c != 0xad;
+}
+
 }  // namespace
+
+// Qt repaints a scroll bar (and the frame beneath it) on every change to its
+// range, value or steps, even to the same steps or one that leaves the
+// handle where it was. Worse, every range change lays the whole scroll area
+// out again and repaints all of it. A list at its cap in a busy channel
+// gains or loses an item a frame, and would redraw everything each frame.
+// This bar repaints when what it shows changes, and tells the scroll area
+// of a new range only when the bar comes or goes.
+class QuietScrollBar : public QScrollBar {
+ public:
+  explicit QuietScrollBar(Qt::Orientation orientation) : QScrollBar(orientation) {}
+
+  void show_state(int maximum, int single_step, int page_step, int value) {
+    held_ = true;
+    const bool comes_or_goes = (maximum > 0) != (this->maximum() > minimum());
+    const bool was_blocked = blockSignals(!comes_or_goes);
+    setRange(0, maximum);
+    setSingleStep(single_step);
+    setPageStep(page_step);
+    setValue(value);
+    blockSignals(was_blocked);
+    held_ = false;
+    if (picture() != painted_) update();
+  }
+
+ protected:
+  void sliderChange(SliderChange change) override {
+    // The user moves the bar: shown at once.
+    if (held_ || picture() == painted_) return;
+    QScrollBar::sliderChange(change);
+  }
+
+  void paintEvent(QPaintEvent* e) override {
+    // A paint of part of the bar (what lay under a sibling, say) leaves the
+    // rest showing an older state: the whole bar follows.
+    if (e->rect().contains(rect())) {
+      painted_ = picture();
+    } else if (picture() != painted_) {
+      update();
+    }
+    QScrollBar::paintEvent(e);
+  }
+
+ private:
+  // What a style draws of the bar's state: the handle, and the arrows,
+  // which may show when they can move no further.
+  struct Picture {
+    QRect handle;
+    bool at_minimum = false;
+    bool at_maximum = false;
+    bool operator==(const Picture&) const = default;
+  };
+
+  Picture picture() const {
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    return {style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, this),
+            value() == minimum(), value() == maximum()};
+  }
+
+  Picture painted_;
+  bool held_ = false;
+};
 
 LineList::LineList(QWidget* parent, bool multi_select, bool horizontal_bar)
     : QAbstractScrollArea(parent), multi_(multi_select) {
+  setVerticalScrollBar(vbar_ = new QuietScrollBar(Qt::Vertical));
+  setHorizontalScrollBar(hbar_ = new QuietScrollBar(Qt::Horizontal));
   setHorizontalScrollBarPolicy(horizontal_bar ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setFocusPolicy(Qt::StrongFocus);
@@ -39,23 +113,44 @@ void LineList::take_font_metrics() {
   row_height_ = std::max(1, fm.height() + 2);
   // Centred in the row, as a box aligned to its middle would place it.
   baseline_ = (row_height_ - fm.height()) / 2 + fm.ascent();
-  for (std::size_t c = 0; c < latin1_advances_.size(); ++c)
-    latin1_advances_[c] = fm.horizontalAdvance(QChar(static_cast<char16_t>(c)));
+  raw_font_ = QRawFont::fromFont(font());
+  latin1_glyphs_.fill(0);
+  if (!raw_font_.isValid()) return;
+  std::array<QChar, 256> chars;
+  for (std::size_t c = 0; c < chars.size(); ++c) chars[c] = QChar(static_cast<char16_t>(c));
+  int found = static_cast<int>(chars.size());
+  if (!raw_font_.glyphIndexesForChars(chars.data(), found, latin1_glyphs_.data(), &found) ||
+      found != static_cast<int>(chars.size())) {
+    latin1_glyphs_.fill(0);
+    return;
+  }
+  std::array<QPointF, 256> advances;
+  raw_font_.advancesForGlyphIndexes(latin1_glyphs_.data(), advances.data(), found);
+  for (std::size_t c = 0; c < chars.size(); ++c) {
+    latin1_advances_[c] = advances[c].x();
+    if (!plain_latin1(static_cast<char16_t>(c))) latin1_glyphs_[c] = 0;
+  }
 }
 
-// A line's width only sets how far the list scrolls sideways. Text of
-// printable Latin-1 characters is as wide as its advances added up (give or
-// take a pixel of kerning); anything else is shaped.
-int LineList::measure(const QString& text) const {
-  int sum = 0;
+qreal LineList::plain_advance(const QString& text) const {
+  qreal sum = 0;
   for (const QChar ch : text) {
     const char16_t c = ch.unicode();
-    if (c < 0x20 || (c >= 0x7f && c < 0xa0) || c >= 0x100) {
-      return QFontMetrics(font()).horizontalAdvance(text) + 2 * kTextMargin;
-    }
+    if (c >= latin1_glyphs_.size() || latin1_glyphs_[c] == 0) return -1;
     sum += latin1_advances_[c];
   }
-  return sum + 2 * kTextMargin;
+  return sum;
+}
+
+int LineList::text_advance(const QString& text) const {
+  const qreal plain = plain_advance(text);
+  if (plain >= 0) return static_cast<int>(std::ceil(plain));
+  return QFontMetrics(font()).horizontalAdvance(text);
+}
+
+// A line's width sets how far the list scrolls sideways.
+int LineList::measure(const QString& text) const {
+  return text_advance(text) + 2 * kTextMargin;
 }
 
 void LineList::add_width(int w) {
@@ -179,20 +274,10 @@ void LineList::sync() {
   sync_timer_.stop();
   last_sync_.restart();
   syncing_ = true;
-  // A scroll bar repaints on every step change, even to the same steps: a
-  // list at its cap in a busy channel would redraw both bars each frame.
-  const auto set_steps = [](QScrollBar* bar, int single, int page) {
-    if (bar->singleStep() != single) bar->setSingleStep(single);
-    if (bar->pageStep() != page) bar->setPageStep(page);
-  };
-  QScrollBar* vbar = verticalScrollBar();
-  vbar->setRange(0, max_top());
-  set_steps(vbar, 1, visible_rows());
-  vbar->setValue(top_);
-  QScrollBar* hbar = horizontalScrollBar();
-  hbar->setRange(0, std::max(0, widest() - viewport()->width()));
-  set_steps(hbar, std::max(1, QFontMetrics(font()).averageCharWidth() * 2),
-            std::max(1, viewport()->width()));
+  vbar_->show_state(max_top(), 1, visible_rows(), top_);
+  hbar_->show_state(std::max(0, widest() - viewport()->width()),
+                    std::max(1, QFontMetrics(font()).averageCharWidth() * 2),
+                    std::max(1, viewport()->width()), hbar_->value());
   syncing_ = false;
   viewport()->update();
 }
@@ -228,6 +313,34 @@ void LineList::changeEvent(QEvent* e) {
   QAbstractScrollArea::changeEvent(e);
 }
 
+// Shaping a row costs more than drawing it, and a flood shows every row
+// once: rows of plain Latin-1 go to the screen as glyphs laid side by side
+// (no kerning, as they are measured). False: the row needs shaping.
+bool LineList::draw_plain(QPainter& p, QPointF baseline, const QString& text) const {
+  QList<quint32> glyphs;
+  QList<QPointF> positions;
+  glyphs.reserve(text.size());
+  positions.reserve(text.size());
+  qreal x = 0;
+  for (const QChar ch : text) {
+    const char16_t c = ch.unicode();
+    if (c >= latin1_glyphs_.size() || latin1_glyphs_[c] == 0) return false;
+    glyphs.push_back(latin1_glyphs_[c]);
+    positions.push_back(QPointF(x, 0));
+    x += latin1_advances_[c];
+  }
+  QGlyphRun run;
+  run.setRawFont(raw_font_);
+  run.setGlyphIndexes(glyphs);
+  run.setPositions(positions);
+  const QFont& f = font();
+  run.setUnderline(f.underline());
+  run.setOverline(f.overline());
+  run.setStrikeOut(f.strikeOut());
+  p.drawGlyphRun(baseline, run);
+  return true;
+}
+
 void LineList::paintEvent(QPaintEvent* e) {
   QPainter p(viewport());
   const QPalette& pal = palette();
@@ -243,7 +356,8 @@ void LineList::paintEvent(QPaintEvent* e) {
     p.setPen(pal.color(on ? QPalette::HighlightedText : QPalette::Text));
     const Line& line = lines_[static_cast<std::size_t>(i)];
     // At a baseline rather than in a box: a single line needs no layout.
-    p.drawText(QPoint(left, row.y() + baseline_), line.text);
+    if (!draw_plain(p, QPointF(left, row.y() + baseline_), line.text))
+      p.drawText(QPoint(left, row.y() + baseline_), line.text);
     if (i == current_ && hasFocus()) {
       p.setPen(QPen(pal.color(QPalette::Text), 1, Qt::DotLine));
       p.drawRect(row.adjusted(0, 0, -1, -1));

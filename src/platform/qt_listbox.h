@@ -2,13 +2,21 @@
 // font. Items live in a deque and every row has the same height, so adding
 // at the end, deleting the first item, setting the top index and every
 // query cost the same however many items the list holds. The scroll bars
-// and the picture follow the items at most once per frame (33 ms).
+// and the picture follow the items at most once per frame (33 ms), and a
+// scroll bar is redrawn only when its handle moves on the screen.
 #pragma once
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
 #include <QElapsedTimer>
+#include <QRawFont>
 #include <QString>
+
+class QPainter;
+
+namespace qtp {
+class QuietScrollBar;
+}
 #include <array>
 #include <deque>
 #include <map>
@@ -41,6 +49,8 @@ class LineList : public QAbstractScrollArea {
   // always there, so wrapping does not change when it appears) and the
   // text margins.
   int text_width() const;
+  // Pixels `text` takes when the list draws it.
+  int text_advance(const QString& text) const;
   int row_height() const { return row_height_; }
   // Rows that fit into the viewport entirely (at least 1).
   int visible_rows() const;
@@ -63,6 +73,9 @@ class LineList : public QAbstractScrollArea {
   };
 
   int measure(const QString& text) const;
+  // How far a glyph row of `text` reaches; -1: the text needs shaping.
+  qreal plain_advance(const QString& text) const;
+  bool draw_plain(QPainter& p, QPointF baseline, const QString& text) const;
   void take_font_metrics();
   void add_width(int w);
   void drop_width(int w);
@@ -73,15 +86,21 @@ class LineList : public QAbstractScrollArea {
   void schedule_sync();
   void sync();
 
+  QuietScrollBar* vbar_ = nullptr;  // owned by the scroll area
+  QuietScrollBar* hbar_ = nullptr;
   std::deque<Line> lines_;
   std::map<int, int> widths_;  // width -> number of lines that wide
   bool multi_;
   int single_selection_ = -1;  // single-selection lists
   int current_ = -1;           // keyboard position
   int top_ = 0;
-  // Advances of the first 256 characters in the list's font, taken once a
-  // font: most lines are measured by adding them up instead of shaping.
-  std::array<int, 256> latin1_advances_{};
+  // The first 256 characters as glyphs of the list's font, with their
+  // advances, taken once a font: most rows are measured and drawn from them
+  // without being shaped. Glyph 0: the row is shaped (the font lacks the
+  // character and another stands in, or it is not drawn as itself).
+  QRawFont raw_font_;
+  std::array<quint32, 256> latin1_glyphs_{};
+  std::array<qreal, 256> latin1_advances_{};
   int row_height_ = 1;
   int baseline_ = 0;  // from a row's top to its text's baseline
   int shown_rows_ = 1;  // visible_rows() when the viewport last changed

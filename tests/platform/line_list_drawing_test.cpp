@@ -1,0 +1,152 @@
+// How the list box draws: rows of plain Latin-1 look exactly as Qt would
+// draw them unkerned, other rows go through Qt's shaping, and the scroll
+// bars are redrawn only when what they show changes.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+#include <QPaintEvent>
+#include <QScrollBar>
+#include <memory>
+
+#include "platform/qt_listbox.h"
+
+namespace {
+
+using qtp::LineList;
+
+// Runs the event loop long enough for the list's next frame.
+void next_frame() {
+  QElapsedTimer waited;
+  waited.start();
+  while (waited.elapsed() < 80) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// Pixels that differ between two pictures of a row (all of them when the
+// sizes differ).
+int differing_pixels(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return a.width() * a.height() + 1;
+  int differing = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) differing += a.pixel(x, y) != b.pixel(x, y);
+  return differing;
+}
+
+class PaintCounter : public QObject {
+ public:
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+class LineListDrawing : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    list = std::make_unique<LineList>(nullptr, false, true);
+    list->resize(360, 200);
+    list->show();
+    next_frame();
+  }
+
+  // The first row as the list shows it.
+  QImage first_row() {
+    const QImage shot = list->viewport()->grab().toImage();
+    return shot.copy(0, 0, shot.width(), list->row_height())
+        .convertToFormat(QImage::Format_RGB32);
+  }
+
+  // The same row drawn by Qt's own text drawing in the list's font.
+  QImage drawn_by_qt(const QString& text, bool kerning) {
+    QImage image(list->viewport()->width(), list->row_height(), QImage::Format_RGB32);
+    image.fill(list->palette().color(QPalette::Base));
+    QFont font = list->font();
+    font.setKerning(kerning);
+    QPainter p(&image);
+    p.setFont(font);
+    p.setPen(list->palette().color(QPalette::Text));
+    const QFontMetrics fm(list->font());
+    const int baseline = (list->row_height() - fm.height()) / 2 + fm.ascent();
+    p.drawText(QPoint(3, baseline), text);
+    return image;
+  }
+
+  std::unique_ptr<LineList> list;
+};
+
+TEST_F(LineListDrawing, RowsLookAsQtDrawsThem) {
+  struct Case {
+    const char16_t* text;
+    bool kerning;  // plain Latin-1 rows are drawn (and measured) unkerned
+  } cases[] = {
+      {u"<alice> AV To Wavy: caf\u00e9 na\u00efve \u00c5ngstr\u00f6m \u00bd \u00a9 ~{|}", false},
+      // Shaped: beyond Latin-1, and a soft hyphen, which shaping hides.
+      {u"\u65e5\u672c\u8a9e and \u20ac AVA", true},
+      {u"co\u00adoperate AVA", true},
+  };
+  for (const Case& c : cases) {
+    const QString text = QString::fromUtf16(c.text);
+    list->clear();
+    list->insert(0, text);
+    next_frame();
+    EXPECT_EQ(differing_pixels(first_row(), drawn_by_qt(text, c.kerning)), 0) << text.toStdString();
+  }
+  // A font with decorations keeps them.
+  QFont underlined = list->font();
+  underlined.setUnderline(true);
+  list->setFont(underlined);
+  list->clear();
+  list->insert(0, QStringLiteral("underlined text"));
+  next_frame();
+  EXPECT_EQ(differing_pixels(first_row(), drawn_by_qt(QStringLiteral("underlined text"), false)), 0);
+}
+
+TEST_F(LineListDrawing, ScrollBarsRedrawOnlyWhenTheyChange) {
+  QScrollBar* bar = list->verticalScrollBar();
+  EXPECT_FALSE(bar->isVisible());
+  for (int i = 0; i < 1000; ++i) list->insert(list->count(), QString("line %1").arg(i));
+  list->set_top_index(list->count());
+  next_frame();
+  ASSERT_TRUE(bar->isVisible());
+  EXPECT_EQ(bar->value(), bar->maximum());
+  EXPECT_EQ(list->top_index(), list->count() - list->visible_rows());
+
+  PaintCounter bar_paints;
+  PaintCounter rows_paints;
+  bar->installEventFilter(&bar_paints);
+  list->viewport()->installEventFilter(&rows_paints);
+  // A list at its cap: each frame brings a line or two and takes some
+  // away, which moves the handle by less than a pixel.
+  for (int frame = 0; frame < 5; ++frame) {
+    list->insert(list->count(), QStringLiteral("new"));
+    if (frame % 2 == 0) list->insert(list->count(), QStringLiteral("newer"));
+    list->remove(0);
+    list->set_top_index(list->count());
+    next_frame();
+  }
+  EXPECT_EQ(bar_paints.paints, 0);
+  EXPECT_GE(rows_paints.paints, 5);
+  EXPECT_EQ(bar->value(), bar->maximum());
+  EXPECT_EQ(bar->maximum(), list->count() - list->visible_rows());
+
+  // Scrolled to the top, the handle moves and is drawn there.
+  list->set_top_index(0);
+  next_frame();
+  EXPECT_GE(bar_paints.paints, 1);
+  EXPECT_EQ(bar->value(), 0);
+
+  // Emptied, the bar goes; filled again, it comes back.
+  list->clear();
+  next_frame();
+  EXPECT_FALSE(bar->isVisible());
+  for (int i = 0; i < 100; ++i) list->insert(list->count(), QStringLiteral("again"));
+  next_frame();
+  EXPECT_TRUE(bar->isVisible());
+}
+
+}  // namespace
