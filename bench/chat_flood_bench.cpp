@@ -2,6 +2,8 @@
 // offscreen platform, as the reader thread delivers it: a worker prints
 // while the main thread runs the message loop.
 //
+// The figures compared are each the median of three runs: one run moves by
+// a third between runs on a busy machine.
 // BM_PrintMsg/N: CPU per displayed line with N lines already in the list
 // (the list stays at N: each output past the cap deletes the oldest item).
 // The figure is process CPU time (MeasureProcessCPUTime), so the worker's
@@ -172,6 +174,7 @@ BENCHMARK(BM_PrintMsg)
     ->Arg(1000)
     ->Arg(10000)
     ->Iterations(40)
+    ->Repetitions(3)
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMillisecond);
 
@@ -195,7 +198,10 @@ void bare_list_batches(benchmark::State& state, Show show) {
 void BM_BareListWidget(benchmark::State& state) {
   bare_list_batches(state, [](const std::vector<std::string>& lines) { bench_bare_list_insert(lines); });
 }
-BENCHMARK(BM_BareListWidget)->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareListWidget)
+    ->Repetitions(3)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
 
 // The bare list fed at the flood's own pace, repainting as Qt does when
 // lines keep coming: the yardstick for a window that shows a flood live.
