@@ -1,35 +1,34 @@
-// A DCC chat peer's byte stream, in the chunks its receives bring, through
-// the line each chunk shows as and the output road.
+// A DCC chat peer's byte stream, in the chunks its receives bring: each
+// chunk becomes one line, always under the peer's own name. What a line
+// then goes through on its way to the window is the output road, fuzzed
+// with any text by output_fuzz.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
-#include "conversation/output.h"
-#include "conversation/registry.h"
 #include "dcc/dcc_chat.h"
 #include "fuzz_support.h"
 
 namespace {
-nick_corr* g_rec = nullptr;
+
+constexpr std::string_view kPeer = "bob";
+
+bool starts_with(const std::string& text, std::string_view prefix) {
+  return text.compare(0, prefix.size(), prefix) == 0;
 }
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  fuzz_enter_ram_dir();
-  fuzz_start_platform(argc, argv);
-  add_nick_corr("");
-  g_rec = add_nick_corr("bob");
-  return 0;
-}
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   ChunkSource chunks(data, size, kDccChatBuffer);
   for (std::string_view chunk = chunks.next(); !chunk.empty(); chunk = chunks.next()) {
-    std::string line = dcc_chat_line(g_rec->name, std::string(chunk));
-    // A chunk shows as one line, whatever breaks it held.
-    if (line.find_first_of("\r\n") != std::string::npos) std::abort();
-    print_msg(0, g_rec, std::move(line));
+    const std::string line = dcc_chat_line(kPeer, std::string(chunk));
+    // A chunk shows as one line, whatever breaks it held, and a peer
+    // cannot make it read as someone else's.
+    if (line.find('\r') != std::string::npos || line.find('\n') != std::string::npos) std::abort();
+    if (!starts_with(line, "*bob* ") && !starts_with(line, "* bob")) std::abort();
   }
-  process_events();
   return 0;
 }

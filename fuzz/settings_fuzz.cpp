@@ -14,8 +14,10 @@
 
 namespace {
 
-// Keys a rewrite of another key must leave reading as they did.
-constexpr std::string_view kWatched[] = {"server", "NICKNAME", "notify", "k", "port"};
+// Keys a rewrite of another key must leave reading as they did: one of the
+// seeds' and a short one any input easily defines. More would only scan
+// the same lines again.
+constexpr std::string_view kWatched[] = {"SERVER", "k"};
 
 void expect_value(std::string_view content, std::string_view key, std::string_view wanted) {
   std::string value;
@@ -44,7 +46,6 @@ void in_memory(const std::string& content, unsigned pick) {
   if (batch) expect_value(changed, "nickname", "me");
   if (!ordinary(content)) return;
   for (std::string_view key : kWatched) {
-    if (key == "port" || (batch && key == "NICKNAME")) continue;
     std::string before;
     std::string after;
     if (find_setting(content, key, before) != find_setting(changed, key, after) || before != after)

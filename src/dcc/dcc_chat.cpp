@@ -35,16 +35,24 @@ void send_offer(const std::string& nick, std::uint16_t port) {
 }  // namespace
 
 std::string dcc_chat_line(std::string_view name, std::string chunk) {
-  for (char& c : chunk) {
-    if (c == '\r' || c == '\n') c = ' ';
+  for (const char line_end : {'\r', '\n'}) {
+    for (std::size_t at = chunk.find(line_end); at != std::string::npos;
+         at = chunk.find(line_end, at + 1))
+      chunk[at] = ' ';
   }
+  // The shown text is C text: it ends at a NUL the peer sent.
+  const auto c_text = [](std::string_view text) { return text.substr(0, text.find('\0')); };
+  std::string line;
   if (chunk.find("\001ACTION") != std::string::npos) {
     chunk[chunk.rfind('\001')] = ' ';
     const auto blank = chunk.find(' ');
-    const std::string action = blank == std::string::npos ? std::string() : chunk.substr(blank);
-    return strfmt("* %.*s%s *", static_cast<int>(name.size()), name.data(), action.c_str());
+    const std::string_view action =
+        blank == std::string::npos ? std::string_view() : std::string_view(chunk).substr(blank);
+    line.append("* ").append(c_text(name)).append(c_text(action)).append(" *");
+  } else {
+    line.append("*").append(c_text(name)).append("* ").append(c_text(chunk));
   }
-  return strfmt("*%.*s* %s", static_cast<int>(name.size()), name.data(), chunk.c_str());
+  return line;
 }
 
 void dccchatproc(nick_corr* rec, SOCKET sock) {

@@ -76,17 +76,21 @@ bool line_key(std::string_view line, std::string_view* key) {
 bool next_piece(std::string_view content, std::size_t& pos, std::string_view& text) {
   if (pos >= content.size()) return false;
   const std::size_t start = pos;
-  for (std::size_t taken = 0; taken < kPiece && pos < content.size(); ++taken) {
-    const bool lf = content[pos] == '\n';
-    const bool cr_lf = content[pos] == '\r' && pos + 1 < content.size() && content[pos + 1] == '\n';
-    if (lf || cr_lf) {
-      text = content.substr(start, pos - start);
-      pos += cr_lf ? 2 : 1;
-      return true;
-    }
-    ++pos;
+  const std::size_t limit = std::min(content.size(), start + kPiece);
+  const std::string_view window = content.substr(start, limit - start);
+  std::size_t end = window.find('\n');
+  if (end != std::string_view::npos) {
+    end += start;
+    pos = end + 1;
+    if (end > start && content[end - 1] == '\r') --end;
+  } else if (limit < content.size() && content[limit - 1] == '\r' && content[limit] == '\n') {
+    // The piece's last character begins a CR LF.
+    end = limit - 1;
+    pos = limit + 1;
+  } else {
+    end = pos = limit;
   }
-  text = content.substr(start, pos - start);
+  text = content.substr(start, end - start);
   return true;
 }
 
