@@ -15,6 +15,8 @@ constexpr std::size_t kFieldBytes = 49;
 // The file is read in pieces of at most this many bytes; a longer line goes
 // on as a further piece, which is taken like a line of its own.
 constexpr std::size_t kPieceBytes = 253;
+// A table this long is already more than anyone writes by hand.
+constexpr std::size_t kUsualEntries = 64;
 
 // The table is never changed in place: read_scr builds a new one and swaps
 // the pointer, and a reader keeps the table it took for as long as it walks
@@ -86,6 +88,13 @@ std::shared_ptr<const ScriptTable> script_table() {
 
 ScriptTable parse_script_table(std::string_view content) {
   ScriptTable table;
+  // Room for an entry a line, up to a table of ordinary size, so that the
+  // table does not move its entries as it grows.
+  std::size_t lines = 1;
+  for (auto lf = content.find('\n'); lf != std::string_view::npos && lines < kUsualEntries;
+       lf = content.find('\n', lf + 1))
+    ++lines;
+  table.reserve(lines);
   std::size_t pos = 0;
   while (pos < content.size()) add_entry(table, next_piece(content, pos));
   return table;

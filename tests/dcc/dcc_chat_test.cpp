@@ -201,8 +201,9 @@ TEST(DccChatLineTest, ChunkToLine) {
   };
   for (const Case& c : cases) EXPECT_EQ(dcc_chat_line("bob", c.chunk), c.line) << c.chunk;
   // The shown text ends at a NUL, as C text does.
-  EXPECT_EQ(dcc_chat_line("bob", std::string("ab\0cd\r\n", 7)), "*bob* ab");
-  EXPECT_EQ(dcc_chat_line("bob", std::string("\001ACTION x\0y\001", 15)), "* bob x *");
+  using namespace std::string_literals;
+  EXPECT_EQ(dcc_chat_line("bob", "ab\0cd\r\n"s), "*bob* ab");
+  EXPECT_EQ(dcc_chat_line("bob", "\001ACTION x\0y\001"s), "* bob x *");
 }
 
 }  // namespace
