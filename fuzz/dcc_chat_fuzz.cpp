@@ -15,10 +15,6 @@ namespace {
 
 constexpr std::string_view kPeer = "bob";
 
-bool starts_with(const std::string& text, std::string_view prefix) {
-  return text.compare(0, prefix.size(), prefix) == 0;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -28,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A chunk shows as one line, whatever breaks it held, and a peer
     // cannot make it read as someone else's.
     if (line.find('\r') != std::string::npos || line.find('\n') != std::string::npos) std::abort();
-    if (!starts_with(line, "*bob* ") && !starts_with(line, "* bob")) std::abort();
+    if (!line.starts_with("*bob* ") && !line.starts_with("* bob")) std::abort();
   }
   return 0;
 }

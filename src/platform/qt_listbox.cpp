@@ -135,9 +135,8 @@ void LineList::take_font_metrics() {
 qreal LineList::plain_advance(const QString& text) const {
   qreal sum = 0;
   for (const QChar ch : text) {
-    const char16_t c = ch.unicode();
-    if (c >= latin1_glyphs_.size() || latin1_glyphs_[c] == 0) return -1;
-    sum += latin1_advances_[c];
+    if (plain_glyph(ch) == 0) return -1;
+    sum += latin1_advances_[ch.unicode()];
   }
   return sum;
 }
@@ -323,11 +322,11 @@ bool LineList::draw_plain(QPainter& p, QPointF baseline, const QString& text) co
   positions.reserve(text.size());
   qreal x = 0;
   for (const QChar ch : text) {
-    const char16_t c = ch.unicode();
-    if (c >= latin1_glyphs_.size() || latin1_glyphs_[c] == 0) return false;
-    glyphs.push_back(latin1_glyphs_[c]);
+    const quint32 glyph = plain_glyph(ch);
+    if (glyph == 0) return false;
+    glyphs.push_back(glyph);
     positions.push_back(QPointF(x, 0));
-    x += latin1_advances_[c];
+    x += latin1_advances_[ch.unicode()];
   }
   QGlyphRun run;
   run.setRawFont(raw_font_);

@@ -11,17 +11,15 @@
 #include <QElapsedTimer>
 #include <QRawFont>
 #include <QString>
-
-class QPainter;
-
-namespace qtp {
-class QuietScrollBar;
-}
 #include <array>
 #include <deque>
 #include <map>
 
+class QPainter;
+
 namespace qtp {
+
+class QuietScrollBar;
 
 class LineList : public QAbstractScrollArea {
  public:
@@ -73,6 +71,10 @@ class LineList : public QAbstractScrollArea {
   };
 
   int measure(const QString& text) const;
+  // The glyph a plain row draws for `c`; 0: a row holding it is shaped.
+  quint32 plain_glyph(QChar c) const {
+    return c.unicode() < latin1_glyphs_.size() ? latin1_glyphs_[c.unicode()] : 0;
+  }
   // How far a glyph row of `text` reaches; -1: the text needs shaping.
   qreal plain_advance(const QString& text) const;
   bool draw_plain(QPainter& p, QPointF baseline, const QString& text) const;
