@@ -7,9 +7,21 @@
 
 #include "platform/utf8.h"
 
-static char lower_ascii(char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-}
+namespace {
+
+// A lookup rather than a range test: names are compared on every server
+// line and every settings lookup, a character at a time.
+constexpr struct AsciiLower {
+  unsigned char of[256];
+  constexpr AsciiLower() : of() {
+    for (int c = 0; c < 256; ++c)
+      of[c] = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  }
+} kAsciiLower;
+
+unsigned char lower_ascii(char c) { return kAsciiLower.of[static_cast<unsigned char>(c)]; }
+
+}  // namespace
 
 bool iequals_ascii(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -90,19 +102,24 @@ std::size_t utf8_offset(std::string_view text, std::size_t chars) {
 }
 
 std::string strfmt(const char* format, ...) {
+  // Nearly every text fits the first try; only longer ones are formatted
+  // again at their full length.
+  char first_try[512];
   va_list args;
   va_start(args, format);
   va_list copy;
   va_copy(copy, args);
-  const int needed = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
+  const int needed = std::vsnprintf(first_try, sizeof first_try, format, args);
+  va_end(args);
   std::string out;
-  if (needed > 0) {
+  if (needed > 0 && static_cast<std::size_t>(needed) < sizeof first_try) {
+    out.assign(first_try, static_cast<std::size_t>(needed));
+  } else if (needed > 0) {
     out.resize(static_cast<std::size_t>(needed) + 1);
-    std::vsnprintf(out.data(), out.size(), format, args);
+    std::vsnprintf(out.data(), out.size(), format, copy);
     out.resize(static_cast<std::size_t>(needed));
   }
-  va_end(args);
+  va_end(copy);
   return out;
 }
 

@@ -1,5 +1,9 @@
 #include "irc/dispatch.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <iterator>
 #include <optional>
 #include <string_view>
 
@@ -384,7 +388,7 @@ struct Route {
   Outcome (*handler)(Incoming&);
 };
 
-// Compared in this order, letter case ignored; the first match decides.
+// Letter case is ignored.
 constexpr Route kRoutes[] = {
     {"322", on_list_entry},
     {"PRIVMSG", on_privmsg},
@@ -414,6 +418,47 @@ constexpr Route kRoutes[] = {
     {"321", on_list_bounds},
     {"376", on_end_of_motd},
 };
+
+// A command of up to eight characters as one number, upper-cased, so that
+// the routes are searched by comparing numbers: every line comes through.
+using CommandKey = std::uint64_t;
+constexpr std::size_t kKeyChars = sizeof(CommandKey);
+
+constexpr CommandKey command_key(std::string_view command) {
+  CommandKey key = 0;
+  for (const char c : command) {
+    const auto byte = static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    key = key << 8 | byte;
+  }
+  return key;
+}
+
+struct KeyedRoute {
+  CommandKey key;
+  const Route* route;
+};
+
+constexpr auto kRoutesByKey = [] {
+  std::array<KeyedRoute, std::size(kRoutes)> keyed{};
+  for (std::size_t i = 0; i < keyed.size(); ++i) keyed[i] = {command_key(kRoutes[i].command), &kRoutes[i]};
+  std::ranges::sort(keyed, {}, &KeyedRoute::key);
+  return keyed;
+}();
+static_assert(std::ranges::all_of(kRoutes, [](const Route& route) {
+  return !route.command.empty() && route.command.size() <= kKeyChars;
+}));
+static_assert(std::ranges::adjacent_find(kRoutesByKey, {}, &KeyedRoute::key) == kRoutesByKey.end(),
+              "two routes for one command");
+
+// The route of a command, or none. The lengths are compared as well, since
+// a key does not tell "JOIN" from "\0JOIN".
+const Route* route_for(std::string_view command) {
+  if (command.empty() || command.size() > kKeyChars) return nullptr;
+  const CommandKey key = command_key(command);
+  const auto found = std::ranges::lower_bound(kRoutesByKey, key, {}, &KeyedRoute::key);
+  if (found == kRoutesByKey.end() || found->key != key) return nullptr;
+  return found->route->command.size() == command.size() ? found->route : nullptr;
+}
 
 // A prefix counts as a user's ("nick!user@host") when its "!" comes within
 // 31 characters and before any "#" of the line.
@@ -488,15 +533,7 @@ void parse_msg(std::string line) {
   }
   in.command = *command;
 
-  Outcome outcome = Outcome::Handled;
-  bool routed = false;
-  for (const Route& route : kRoutes) {
-    if (iequals_ascii(in.command, route.command)) {
-      outcome = route.handler(in);
-      routed = true;
-      break;
-    }
-  }
-  if (!routed) outcome = on_other(in);
+  const Route* route = route_for(in.command);
+  const Outcome outcome = route != nullptr ? route->handler(in) : on_other(in);
   if (outcome == Outcome::Handled) notify_poll();
 }

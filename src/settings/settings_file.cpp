@@ -20,6 +20,8 @@
 #include <mutex>
 #include <string>
 
+#include "common/text.h"
+
 namespace {
 
 // The reader takes a line in pieces of at most this many characters including
@@ -48,18 +50,6 @@ class Fd {
 // Two writers in this process must not both start from the same old content,
 // or the second rename would drop the first one's change.
 std::mutex g_write_mutex;
-
-bool same_key(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]);
-    unsigned char y = static_cast<unsigned char>(b[i]);
-    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 // The key a line defines; false for comments and lines without '='.
 bool line_key(std::string_view line, std::string_view* key) {
@@ -129,7 +119,7 @@ bool piece_defines_key(std::string_view line, std::string_view key) {
   for (std::size_t at = kPiece; at < line.size(); at += kPiece) {
     std::string_view name;
     const std::string_view piece = line.substr(at, kPiece);
-    if (line_key(piece, &name) && same_key(name, key)) return true;
+    if (line_key(piece, &name) && iequals_ascii(name, key)) return true;
   }
   return false;
 }
@@ -157,7 +147,7 @@ std::string with_setting(const std::string& old, std::string_view key, std::stri
       replaced = true;
     }
     std::string_view line_name;
-    if (line_key(line, &line_name) && same_key(line_name, key)) {
+    if (line_key(line, &line_name) && iequals_ascii(line_name, key)) {
       out.append(key).append("=").append(value);
       replaced = true;
     } else {
@@ -270,7 +260,7 @@ int find_setting(std::string_view content, std::string_view key, std::string& va
   std::size_t pos = 0;
   while (next_piece(content, pos, line)) {
     std::string_view name;
-    if (!line_key(line, &name) || !same_key(name, key)) continue;
+    if (!line_key(line, &name) || !iequals_ascii(name, key)) continue;
     const std::string_view found = line.substr(name.size() + 1);
     if (found.empty()) {
       value.assign(1, ' ');

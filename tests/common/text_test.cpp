@@ -69,4 +69,14 @@ TEST(Text, DigitRunsAndDecimals) {
   EXPECT_EQ(leading_decimal("99999999999999999999"), LLONG_MAX);
 }
 
+// Short texts are formatted once into a small buffer; longer ones again at
+// their full length. Either way nothing is cut.
+TEST(Text, FormattedTextKeepsEveryCharacter) {
+  for (const std::size_t length : {0u, 1u, 510u, 511u, 512u, 513u, 4000u}) {
+    const std::string word(length, 'w');
+    EXPECT_EQ(strfmt("<%s>%d", word.c_str(), 7), "<" + word + ">7") << length;
+  }
+  EXPECT_EQ(strfmt("%s", ""), "");
+}
+
 }  // namespace

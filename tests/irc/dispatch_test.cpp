@@ -246,6 +246,13 @@ TEST_F(DispatchTest, BadInput) {
        {}},
       {"numeric with nothing after the colon", ":srv 001 me :\r", {"<>  "}, {}, {}, {}},
       {"numeric without parameters", ":srv 001\r", {"<> "}, {}, {}, {}},
+      {"command in lower case", "ping :irc.example\r", {}, {}, {}, {"PONG :irc.example"}},
+      {"command in mixed case", ":bob!u@h PrivMsg #os2 :hi\r", {}, {"<bob> hi "}, {}, {}},
+      {"a command's first letters only", ":bob!u@h PRIVMS #os2 :hi\r", {"<bob> hi "}, {}, {}, {}},
+      {"a command with a letter more", ":bob!u@h PRIVMSGS #os2 :hi\r", {"<bob> hi "}, {}, {}, {}},
+      {"longer than any command", ":bob!u@h PRIVMSGPRIVMSG #os2 :hi\r", {"<bob> hi "}, {},
+       {}, {}},
+      {"a numeric one off", ":srv 472 me #os2 :x\r", {"<> x "}, {}, {}, {}},
   });
 }
 
