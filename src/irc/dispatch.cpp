@@ -433,21 +433,27 @@ constexpr CommandKey command_key(std::string_view command) {
   return key;
 }
 
-struct KeyedRoute {
-  CommandKey key;
-  const Route* route;
+// The routes' keys in ascending order, and the route of each.
+struct RouteIndex {
+  std::array<CommandKey, std::size(kRoutes)> keys{};
+  std::array<const Route*, std::size(kRoutes)> routes{};
 };
 
-constexpr auto kRoutesByKey = [] {
-  std::array<KeyedRoute, std::size(kRoutes)> keyed{};
-  for (std::size_t i = 0; i < keyed.size(); ++i) keyed[i] = {command_key(kRoutes[i].command), &kRoutes[i]};
-  std::ranges::sort(keyed, {}, &KeyedRoute::key);
-  return keyed;
+constexpr RouteIndex kRouteIndex = [] {
+  std::array<const Route*, std::size(kRoutes)> by_key{};
+  for (std::size_t i = 0; i < by_key.size(); ++i) by_key[i] = &kRoutes[i];
+  std::ranges::sort(by_key, {}, [](const Route* route) { return command_key(route->command); });
+  RouteIndex index;
+  for (std::size_t i = 0; i < by_key.size(); ++i) {
+    index.keys[i] = command_key(by_key[i]->command);
+    index.routes[i] = by_key[i];
+  }
+  return index;
 }();
 static_assert(std::ranges::all_of(kRoutes, [](const Route& route) {
   return !route.command.empty() && route.command.size() <= kKeyChars;
 }));
-static_assert(std::ranges::adjacent_find(kRoutesByKey, {}, &KeyedRoute::key) == kRoutesByKey.end(),
+static_assert(std::ranges::adjacent_find(kRouteIndex.keys) == kRouteIndex.keys.end(),
               "two routes for one command");
 
 // The route of a command, or none. The lengths are compared as well, since
@@ -455,9 +461,11 @@ static_assert(std::ranges::adjacent_find(kRoutesByKey, {}, &KeyedRoute::key) == 
 const Route* route_for(std::string_view command) {
   if (command.empty() || command.size() > kKeyChars) return nullptr;
   const CommandKey key = command_key(command);
-  const auto found = std::ranges::lower_bound(kRoutesByKey, key, {}, &KeyedRoute::key);
-  if (found == kRoutesByKey.end() || found->key != key) return nullptr;
-  return found->route->command.size() == command.size() ? found->route : nullptr;
+  const auto& keys = kRouteIndex.keys;
+  const auto at = static_cast<std::size_t>(std::lower_bound(keys.begin(), keys.end(), key) - keys.begin());
+  if (at == keys.size() || keys[at] != key) return nullptr;
+  const Route* route = kRouteIndex.routes[at];
+  return route->command.size() == command.size() ? route : nullptr;
 }
 
 // A prefix counts as a user's ("nick!user@host") when its "!" comes within
