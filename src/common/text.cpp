@@ -19,7 +19,9 @@ constexpr struct AsciiLower {
   }
 } kAsciiLower;
 
-unsigned char lower_ascii(char c) { return kAsciiLower.of[static_cast<unsigned char>(c)]; }
+unsigned char lower_ascii(char c) {
+  return kAsciiLower.of[static_cast<unsigned char>(c)];
+}
 
 }  // namespace
 

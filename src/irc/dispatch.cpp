@@ -33,13 +33,13 @@ class Tokens {
  public:
   explicit Tokens(std::string_view line, std::size_t start = 0) : line_(line), pos_(start) {}
 
-  // The next token ending at any of `delims`; none when only delimiters
-  // (or nothing) are left.
-  Word token(std::string_view delims) {
-    while (pos_ < line_.size() && delims.find(line_[pos_]) != std::string_view::npos) ++pos_;
+  // The next token ending at `delim`; none when only delimiters (or
+  // nothing) are left.
+  Word token(char delim) {
+    while (pos_ < line_.size() && line_[pos_] == delim) ++pos_;
     if (pos_ >= line_.size()) return std::nullopt;
     const std::size_t start = pos_;
-    const auto end = line_.find_first_of(delims, start);
+    const auto end = line_.find(delim, start);
     if (end == std::string_view::npos) {
       pos_ = line_.size();
       return line_.substr(start);
@@ -49,7 +49,7 @@ class Tokens {
     return line_.substr(start, end - start);
   }
 
-  Word word() { return token(" "); }
+  Word word() { return token(' '); }
   // Everything left, its blanks included.
   Word rest() {
     if (pos_ >= line_.size()) return std::nullopt;
@@ -58,7 +58,7 @@ class Tokens {
     return line_.substr(start);
   }
   // The text up to the next ':', so that a following rest starts after it.
-  Word skip_to_colon() { return token(":"); }
+  Word skip_to_colon() { return token(':'); }
 
   std::string_view cut_state() const { return line_.substr(0, first_cut_); }
 
@@ -378,8 +378,11 @@ Outcome on_end_of_motd(Incoming&) {
 
 Outcome on_other(Incoming& in) {
   in.tokens.skip_to_colon();
-  const Word rest = in.tokens.rest();
-  show(general(), strfmt("<%s> %s\n", in.nick.c_str(), text_of(rest).c_str()));
+  // Most lines of a busy server end here: the rest is formatted in place,
+  // not copied first (the line holds no NUL to stop at).
+  const std::string_view rest = in.tokens.rest().value_or(std::string_view());
+  show(general(),
+       strfmt("<%s> %.*s\n", in.nick.c_str(), static_cast<int>(rest.size()), rest.data()));
   return Outcome::Handled;
 }
 
@@ -462,7 +465,8 @@ const Route* route_for(std::string_view command) {
   if (command.empty() || command.size() > kKeyChars) return nullptr;
   const CommandKey key = command_key(command);
   const auto& keys = kRouteIndex.keys;
-  const auto at = static_cast<std::size_t>(std::lower_bound(keys.begin(), keys.end(), key) - keys.begin());
+  const auto at =
+      static_cast<std::size_t>(std::lower_bound(keys.begin(), keys.end(), key) - keys.begin());
   if (at == keys.size() || keys[at] != key) return nullptr;
   const Route* route = kRouteIndex.routes[at];
   return route->command.size() == command.size() ? route : nullptr;
@@ -511,7 +515,7 @@ void parse_msg(std::string line) {
     }
   } else if (has_user_prefix(std::string_view(line).substr(1))) {
     in.tokens = Tokens(line, 1);
-    const Word nick = in.tokens.token("!");
+    const Word nick = in.tokens.token('!');
     if (!nick) {
       parse_error(in.tokens, 2);
       return;

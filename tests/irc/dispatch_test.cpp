@@ -250,8 +250,7 @@ TEST_F(DispatchTest, BadInput) {
       {"command in mixed case", ":bob!u@h PrivMsg #os2 :hi\r", {}, {"<bob> hi "}, {}, {}},
       {"a command's first letters only", ":bob!u@h PRIVMS #os2 :hi\r", {"<bob> hi "}, {}, {}, {}},
       {"a command with a letter more", ":bob!u@h PRIVMSGS #os2 :hi\r", {"<bob> hi "}, {}, {}, {}},
-      {"longer than any command", ":bob!u@h PRIVMSGPRIVMSG #os2 :hi\r", {"<bob> hi "}, {},
-       {}, {}},
+      {"longer than any command", ":bob!u@h PRIVMSGPRIVMSG #os2 :hi\r", {"<bob> hi "}, {}, {}, {}},
       {"a numeric one off", ":srv 472 me #os2 :x\r", {"<> x "}, {}, {}, {}},
   });
 }
