@@ -6,6 +6,7 @@
 #include <iterator>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "common/text.h"
 #include "conversation/log.h"
@@ -117,8 +118,8 @@ nick_corr* focused_if(const std::atomic<int>& flag) {
   return flag == 1 ? focused() : general();
 }
 
-void show(nick_corr* rec, const std::string& text) {
-  print_msg(0, rec, text);
+void show(nick_corr* rec, std::string text) {
+  print_msg(0, rec, std::move(text));
 }
 
 Outcome parse_error(const Tokens& tokens, int number) {
@@ -170,7 +171,7 @@ Outcome on_privmsg(Incoming& in) {
     rec = found_or_general(std::string(*target));
     shown = action ? *action : strfmt("<%s> %s\n", in.nick.c_str(), text.c_str());
   }
-  show(rec, shown);
+  show(rec, std::move(shown));
   return Outcome::Handled;
 }
 
@@ -193,7 +194,7 @@ Outcome on_notice(Incoming& in) {
       shown = strfmt("**%s** %s\n", in.nick.c_str(), text.c_str());
       break;
   }
-  show(focused_if(default_notice_to_top), shown);
+  show(focused_if(default_notice_to_top), std::move(shown));
   return Outcome::Handled;
 }
 
