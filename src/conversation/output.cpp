@@ -53,7 +53,9 @@ void output(Delivery how, int no_scripts, nick_corr* rec, std::string text, bool
   if (rec == nullptr) return;  // no general window yet: nowhere to show it
   if (debug_stat == 1) write_log(rec, text);
   if (rec->hwnd == 0) rec = head;
-  if (utf8_length(text) <= 2) return;
+  // Two characters or fewer are not shown; the count stops at the third
+  // rather than running through a long line.
+  if (utf8_offset(text, 2) == text.size()) return;
   if (filtered) filter_incoming(text);
   if (!no_scripts) run_event_scripts(text, rec);
 

@@ -138,16 +138,27 @@ TEST_F(OutputTest, NarrowWrapWidthsShowTheWholeText) {
   }
 }
 
+// Texts of two characters or fewer are not shown, counted as characters
+// (two-byte letters here), not bytes.
 TEST_F(OutputTest, TextsOfEveryLength) {
   general->wrap_width = 100;
-  for (std::size_t length : {0u, 1u, 2u, 5000u}) {
+  const struct {
+    std::string text;
+    bool shown;
+  } cases[] = {{"", false},
+               {"y", false},
+               {"yy", false},
+               {"yyy", true},
+               {"\xC3\xA9\xC3\xA9", false},
+               {"\xC3\xA9\xC3\xA9\xC3\xA9", true},
+               {std::string(5000, 'y'), true}};
+  for (const auto& c : cases) {
     send_item(general->hwnd, kChatList, LM_DELETEALL);
     forget_shown_outputs(general);
-    print_user_msg(1, general, std::string(length, 'y'));
-    const auto lines = shown_general();
-    std::size_t total = 0;
-    for (const auto& l : lines) total += l.size();
-    EXPECT_EQ(total, length <= 2 ? 0 : length) << length;
+    print_user_msg(1, general, c.text);
+    std::string joined;
+    for (const auto& l : shown_general()) joined += l;
+    EXPECT_EQ(joined, c.shown ? c.text : "") << c.text.size();
   }
 }
 
