@@ -67,6 +67,8 @@ long long leading_decimal(std::string_view text) {
 // Bytes of the character at i as the screen shows it: a well-formed UTF-8
 // sequence is one character; any other byte is one of its own.
 static std::size_t sequence_length(std::string_view text, std::size_t i) {
+  // Most text is ASCII, a character a byte.
+  if (static_cast<unsigned char>(text[i]) < 0x80) return 1;
   const std::size_t len = utf8_sequence(text, i);
   return len == 0 ? 1 : len;
 }

@@ -205,17 +205,21 @@ void print_chanban(nick_corr* rec, std::string text) {
 }
 
 void strip_mirc(std::string& text) {
+  // Rewritten in place through the bytes themselves: every shown line
+  // passes here, a byte at a time.
+  char* const bytes = text.data();
+  const std::size_t size = text.size();
   std::size_t out = 0;
-  for (std::size_t in = 0; in < text.size(); ++in) {
-    const auto c = static_cast<unsigned char>(text[in]);
+  for (std::size_t in = 0; in < size; ++in) {
+    const auto c = static_cast<unsigned char>(bytes[in]);
     if (c >= 0x1F) {
-      text[out++] = static_cast<char>(c);
+      bytes[out++] = static_cast<char>(c);
     } else if (c == 0x03) {
-      while (in + 1 < text.size() &&
-             ((text[in + 1] >= '0' && text[in + 1] <= '9') || text[in + 1] == ','))
+      while (in + 1 < size &&
+             ((bytes[in + 1] >= '0' && bytes[in + 1] <= '9') || bytes[in + 1] == ','))
         ++in;
     } else if (c == '\n' || c == '\r') {
-      text[out++] = ' ';
+      bytes[out++] = ' ';
     }
     // every other control byte is dropped
   }
