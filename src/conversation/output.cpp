@@ -1,5 +1,6 @@
 #include "conversation/output.h"
 
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -205,12 +206,18 @@ void print_chanban(nick_corr* rec, std::string text) {
 }
 
 void strip_mirc(std::string& text) {
-  // Rewritten in place through the bytes themselves: every shown line
-  // passes here, a byte at a time.
+  // Every shown line passes here, and most hold no control byte at all:
+  // the first one (or a NUL) is looked for with the C library's search
+  // before any byte is rewritten.
+  static constexpr char kControlBytes[] =
+      "\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0A\x0B\x0C\x0D\x0E\x0F"
+      "\x10\x11\x12\x13\x14\x15\x16\x17\x18\x19\x1A\x1B\x1C\x1D\x1E";
+  const std::size_t first = std::strcspn(text.c_str(), kControlBytes);
+  if (first >= text.size()) return;
   char* const bytes = text.data();
   const std::size_t size = text.size();
-  std::size_t out = 0;
-  for (std::size_t in = 0; in < size; ++in) {
+  std::size_t out = first;
+  for (std::size_t in = first; in < size; ++in) {
     const auto c = static_cast<unsigned char>(bytes[in]);
     if (c >= 0x1F) {
       bytes[out++] = static_cast<char>(c);

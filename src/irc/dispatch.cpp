@@ -1,9 +1,6 @@
 #include "irc/dispatch.h"
 
-#include <algorithm>
-#include <array>
 #include <cstdint>
-#include <iterator>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -387,90 +384,60 @@ Outcome on_other(Incoming& in) {
   return Outcome::Handled;
 }
 
-struct Route {
-  std::string_view command;
-  Outcome (*handler)(Incoming&);
-};
+using Handler = Outcome (*)(Incoming&);
 
-// Letter case is ignored.
-constexpr Route kRoutes[] = {
-    {"322", on_list_entry},
-    {"PRIVMSG", on_privmsg},
-    {"NOTICE", on_notice},
-    {"JOIN", on_join},
-    {"PART", on_part},
-    {"PING", on_ping},
-    {"MODE", on_mode_or_kick},
-    {"INVITE", on_invite},
-    {"KICK", on_mode_or_kick},
-    {"TOPIC", on_topic},
-    {"NICK", on_nick},
-    {"QUIT", on_quit},
-    {"353", on_names},
-    {"471", on_join_refused<kChannelFull>},
-    {"473", on_join_refused<kInviteOnly>},
-    {"474", on_join_refused<kBanned>},
-    {"311", on_whois<kWhoisUser>},
-    {"312", on_whois<kWhoisServer>},
-    {"319", on_whois<kWhoisChannels>},
-    {"303", on_ison},
-    {"367", on_ban_entry},
-    {"324", on_channel_modes},
-    {"332", on_channel_topic},
-    {"352", on_who_entry},
-    {"323", on_list_bounds},
-    {"321", on_list_bounds},
-    {"376", on_end_of_motd},
-};
-
-// A command of up to eight characters as one number, upper-cased, so that
-// the routes are searched by comparing numbers: every line comes through.
+// A command of up to seven characters as one number: its characters
+// upper-cased, and its length in the top byte, so that no two commands
+// share a key. Every line comes through here, and a switch on the key
+// finds its handler at once.
 using CommandKey = std::uint64_t;
-constexpr std::size_t kKeyChars = sizeof(CommandKey);
+constexpr std::size_t kKeyChars = sizeof(CommandKey) - 1;
 
 constexpr CommandKey command_key(std::string_view command) {
-  CommandKey key = 0;
-  for (const char c : command) {
+  CommandKey key = static_cast<CommandKey>(command.size()) << (8 * kKeyChars);
+  for (std::size_t i = 0; i < command.size(); ++i) {
+    const char c = command[i];
     const auto byte = static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-    key = key << 8 | byte;
+    key |= static_cast<CommandKey>(byte) << (8 * i);
   }
   return key;
 }
 
-// The routes' keys in ascending order, and the route of each.
-struct RouteIndex {
-  std::array<CommandKey, std::size(kRoutes)> keys{};
-  std::array<const Route*, std::size(kRoutes)> routes{};
-};
-
-constexpr RouteIndex kRouteIndex = [] {
-  std::array<const Route*, std::size(kRoutes)> by_key{};
-  for (std::size_t i = 0; i < by_key.size(); ++i) by_key[i] = &kRoutes[i];
-  std::ranges::sort(by_key, {}, [](const Route* route) { return command_key(route->command); });
-  RouteIndex index;
-  for (std::size_t i = 0; i < by_key.size(); ++i) {
-    index.keys[i] = command_key(by_key[i]->command);
-    index.routes[i] = by_key[i];
+// The handler of a command, letter case ignored; none for the others.
+Handler route_for(std::string_view command) {
+  if (command.size() > kKeyChars) return nullptr;
+  // clang-format off
+  switch (command_key(command)) {
+    case command_key("322"): return on_list_entry;
+    case command_key("PRIVMSG"): return on_privmsg;
+    case command_key("NOTICE"): return on_notice;
+    case command_key("JOIN"): return on_join;
+    case command_key("PART"): return on_part;
+    case command_key("PING"): return on_ping;
+    case command_key("MODE"): return on_mode_or_kick;
+    case command_key("INVITE"): return on_invite;
+    case command_key("KICK"): return on_mode_or_kick;
+    case command_key("TOPIC"): return on_topic;
+    case command_key("NICK"): return on_nick;
+    case command_key("QUIT"): return on_quit;
+    case command_key("353"): return on_names;
+    case command_key("471"): return on_join_refused<kChannelFull>;
+    case command_key("473"): return on_join_refused<kInviteOnly>;
+    case command_key("474"): return on_join_refused<kBanned>;
+    case command_key("311"): return on_whois<kWhoisUser>;
+    case command_key("312"): return on_whois<kWhoisServer>;
+    case command_key("319"): return on_whois<kWhoisChannels>;
+    case command_key("303"): return on_ison;
+    case command_key("367"): return on_ban_entry;
+    case command_key("324"): return on_channel_modes;
+    case command_key("332"): return on_channel_topic;
+    case command_key("352"): return on_who_entry;
+    case command_key("323"): return on_list_bounds;
+    case command_key("321"): return on_list_bounds;
+    case command_key("376"): return on_end_of_motd;
+    default: return nullptr;
   }
-  return index;
-}();
-static_assert(std::ranges::all_of(kRoutes, [](const Route& route) {
-  return !route.command.empty() && route.command.size() <= kKeyChars;
-}));
-static_assert(std::ranges::adjacent_find(kRouteIndex.keys) == kRouteIndex.keys.end(),
-              "two routes for one command");
-
-// The route of a command, or none. The lengths are compared as well, since
-// a key does not tell "JOIN" from "\0JOIN".
-const Route* route_for(std::string_view command) {
-  if (command.empty() || command.size() > kKeyChars) return nullptr;
-  const CommandKey key = command_key(command);
-  const auto& keys = kRouteIndex.keys;
-  const auto at =
-      static_cast<std::size_t>(std::lower_bound(keys.begin(), keys.end(), key) - keys.begin());
-  if (at == keys.size() || keys[at] != key) return nullptr;
-  const Route* route = kRouteIndex.routes[at];
-  return route->command.size() == command.size() ? route : nullptr;
+  // clang-format on
 }
 
 // A prefix counts as a user's ("nick!user@host") when its "!" comes within
@@ -546,7 +513,7 @@ void parse_msg(std::string line) {
   }
   in.command = *command;
 
-  const Route* route = route_for(in.command);
-  const Outcome outcome = route != nullptr ? route->handler(in) : on_other(in);
+  const Handler handler = route_for(in.command);
+  const Outcome outcome = handler != nullptr ? handler(in) : on_other(in);
   if (outcome == Outcome::Handled) notify_poll();
 }
