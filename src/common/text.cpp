@@ -7,24 +7,6 @@
 
 #include "platform/utf8.h"
 
-namespace {
-
-// A lookup rather than a range test: names are compared on every server
-// line and every settings lookup, a character at a time.
-constexpr struct AsciiLower {
-  unsigned char of[256];
-  constexpr AsciiLower() : of() {
-    for (int c = 0; c < 256; ++c)
-      of[c] = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-  }
-} kAsciiLower;
-
-unsigned char lower_ascii(char c) {
-  return kAsciiLower.of[static_cast<unsigned char>(c)];
-}
-
-}  // namespace
-
 bool iequals_ascii(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)

@@ -11,6 +11,11 @@
 // when the cut would fall inside a UTF-8 sequence.
 std::string_view cut_utf8(std::string_view text, std::size_t max_bytes);
 
+// An ASCII capital as its small letter; every other byte as it is.
+constexpr char lower_ascii(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 // ASCII letter case ignored, nothing else folded ('[' and '{' differ).
 bool iequals_ascii(std::string_view a, std::string_view b);
 // Case-insensitive (ASCII) prefix test.

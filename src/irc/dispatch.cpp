@@ -386,8 +386,8 @@ Outcome on_other(Incoming& in) {
 
 using Handler = Outcome (*)(Incoming&);
 
-// A command of up to seven characters as one number: its characters
-// upper-cased, and its length in the top byte, so that no two commands
+// A command of up to seven characters as one number: its characters in
+// small letters, and its length in the top byte, so that no two commands
 // share a key. Every line comes through here, and a switch on the key
 // finds its handler at once.
 using CommandKey = std::uint64_t;
@@ -396,8 +396,7 @@ constexpr std::size_t kKeyChars = sizeof(CommandKey) - 1;
 constexpr CommandKey command_key(std::string_view command) {
   CommandKey key = static_cast<CommandKey>(command.size()) << (8 * kKeyChars);
   for (std::size_t i = 0; i < command.size(); ++i) {
-    const char c = command[i];
-    const auto byte = static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    const auto byte = static_cast<unsigned char>(lower_ascii(command[i]));
     key |= static_cast<CommandKey>(byte) << (8 * i);
   }
   return key;
