@@ -6,8 +6,8 @@
 // framing still runs over the whole input and every line it makes is
 // checked. Mutation grows a tail of inputs made of dozens to hundreds of
 // short lines (half the corpus holds six or fewer), and dispatching that
-// tail took most of the time while reaching no edge that sixteen lines do
-// not. What a line does on its own is parse_msg_fuzz's; what the lines of a
+// tail took most of the time while reaching no edge that the first lines
+// do not. What a line does on its own is parse_msg_fuzz's; what the lines of a
 // run leave in the windows carries over into later runs.
 #include <cstddef>
 #include <cstdint>
@@ -43,8 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return true;
       },
       [&lines](std::string line) {
-        // No line reaches the dispatcher longer than the cut or with its
-        // line feed.
+        // The framing makes no line longer than the cut or with its line
+        // feed, whether or not the line is dispatched.
         if (line.size() > kJoinMax || line.find('\n') != std::string::npos) std::abort();
         if (++lines <= kDispatchedLines) parse_msg(std::move(line));
         return true;
