@@ -142,12 +142,12 @@ class Dispatcher {
     wake_notifier_ = std::make_unique<QSocketNotifier>(wake_fd_, QSocketNotifier::Read);
     QObject::connect(wake_notifier_.get(), &QSocketNotifier::activated, [this] {
       consume(wake_fd_);
-      drain_pending();
+      schedule_drain();
     });
     batch_notifier_ = std::make_unique<QSocketNotifier>(batch_fd_, QSocketNotifier::Read);
     QObject::connect(batch_notifier_.get(), &QSocketNotifier::activated, [this] {
       consume(batch_fd_);
-      drain_pending();
+      schedule_drain();
     });
   }
   ~Dispatcher() {
@@ -174,6 +174,24 @@ class Dispatcher {
   }
 
  private:
+  // A handler may run a loop of its own (a modal dialog, a message box, a
+  // file dialog). The event loop does not deliver a socket notifier again
+  // while one of its activations is still on the stack, so a batch handled
+  // straight from the notifier would starve every message posted inside
+  // that loop, the dialog's own buttons included. Posted events are
+  // delivered by nested loops too: the batch runs from one of those.
+  void schedule_drain() {
+    if (drain_scheduled_) return;
+    drain_scheduled_ = true;
+    QMetaObject::invokeMethod(
+        &drain_target_,
+        [this] {
+          drain_scheduled_ = false;
+          drain_pending();
+        },
+        Qt::QueuedConnection);
+  }
+
   static void consume(int fd) {
     std::uint64_t count = 0;
     while (::read(fd, &count, sizeof count) < 0 && errno == EINTR) {
@@ -182,6 +200,8 @@ class Dispatcher {
 
   int wake_fd_;
   int batch_fd_;
+  QObject drain_target_;
+  bool drain_scheduled_ = false;  // main thread only
   std::unique_ptr<QSocketNotifier> wake_notifier_;
   std::unique_ptr<QSocketNotifier> batch_notifier_;
 };
@@ -202,11 +222,17 @@ std::atomic<HWND> focus_dialog{0};
 // message handler that runs a loop of its own (a modal dialog) goes on with
 // the next ones in order. What arrives meanwhile waits for the next turn:
 // input and painting get theirs between two batches.
+//
+// The wake-up that started this turn is spent once the turn has counted its
+// messages, so a message posted while a handler runs (a button pressed in a
+// modal dialog it opened) arms a wake-up of its own and is handled within
+// that handler's loop, in order behind what still waits.
 void drain_pending() {
   std::size_t budget = 0;
   {
     std::lock_guard lock(pending_mutex);
     budget = pending.size();
+    wake = Wake::None;
   }
   for (; budget > 0; --budget) {
     std::unique_ptr<MessageEvent> next;
@@ -220,9 +246,7 @@ void drain_pending() {
   }
   std::shared_lock retire(dispatcher_mutex);
   std::lock_guard lock(pending_mutex);
-  if (pending.empty()) {
-    wake = Wake::None;
-  } else if (dispatcher != nullptr) {
+  if (!pending.empty() && wake == Wake::None && dispatcher != nullptr) {
     wake = Wake::Now;
     dispatcher->wake_up();
   }
