@@ -122,6 +122,57 @@ TEST_F(WindowTest, ALonePostFromAWorkerIsHandledByTheLoop) {
   ASSERT_EQ(seen_of(kLine).size(), 1u);
 }
 
+// A menu choice that opens a modal dialog runs its loop inside the handler
+// of the posted command. Whatever is posted meanwhile, the dialog's own
+// buttons and a worker's lines alike, is handled within that loop, in order.
+TEST_F(WindowTest, PostsMadeWhileAHandlerRunsAModalDialogAreHandledInIt) {
+  static std::vector<std::string> order;
+  order.clear();
+  static HWND list_of_owner = 0;
+  list_of_owner = list;
+  const WindowProc prompt = [](HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) -> MRESULT {
+    if (msg == WM_INITDLG) {
+      // A worker's line arrives while the prompt waits; then the user
+      // presses OK, which reaches the prompt as a posted command.
+      std::thread([] { post_text(list_of_owner, LM_INSERTITEM, LIT_END, "while asked"); }).join();
+      post(hwnd, WM_COMMAND, 1, CMDSRC_PUSHBUTTON);
+      return 0;
+    }
+    if (msg == WM_COMMAND) {
+      order.push_back("prompt answered");
+      dismiss_dialog(hwnd, mp1);
+      return 0;
+    }
+    return default_proc(hwnd, msg, mp1, mp2);
+  };
+  std::atomic<MRESULT> result{-1};
+  answer() = [&](HWND owner, ULONG msg, MPARAM, MPARAM) -> std::optional<MRESULT> {
+    if (msg != kLine) return std::nullopt;
+    DialogTemplate t = test_template();
+    t.id = kTemplateId + 1;
+    result = dialog_box(owner, prompt, t, 0);
+    order.push_back("menu handler done");
+    post_quit();
+    return 0;
+  };
+  std::atomic<bool> loop_done{false};
+  std::thread watchdog([&] {
+    for (int waited = 0; waited < 10000 && !loop_done; waited += 10)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!loop_done) {
+      std::fprintf(stderr, "the modal loop never saw the posts made inside it\n");
+      std::_Exit(1);
+    }
+  });
+  post(dlg, kLine, 0);
+  run_message_loop();
+  loop_done = true;
+  watchdog.join();
+  EXPECT_EQ(result.load(), 1);
+  EXPECT_EQ(order, (std::vector<std::string>{"prompt answered", "menu handler done"}));
+  EXPECT_EQ(list_item_text(list, send(list, LM_QUERYITEMCOUNT) - 1), "while asked");
+}
+
 TEST_F(WindowTest, QuitEndsTheMessageLoopAfterEarlierMessages) {
   seen().clear();
   post(dlg, kLine, 1);
