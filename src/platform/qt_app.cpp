@@ -325,6 +325,7 @@ bool platform_init(int& argc, char** argv, bool offscreen) {
   if (offscreen) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   if (!window_system_available()) return false;
   main_thread_id.store(std::this_thread::get_id());
+  prepare_probe();
   app = new QApplication(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setApplicationName(QStringLiteral("Quorvi"));
@@ -338,6 +339,7 @@ bool platform_init(int& argc, char** argv, bool offscreen) {
       dispatcher = nullptr;
     }
   }
+  install_probe();
   input_filter = create_input_filter();
   app->installEventFilter(input_filter);
   QObject::connect(app, &QApplication::focusChanged,

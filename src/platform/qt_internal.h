@@ -93,6 +93,10 @@ void request_quit();
 void note_focus_change();
 bool platform_ready_internal();
 
+// --- end-to-end test probe (qt_probe.cpp) -----------------------------------
+void prepare_probe();  // before the application object
+void install_probe();  // after it
+
 // --- dialogs (qt_dialogs.cpp) -----------------------------------------------
 void dialog_resized(HWND dlg);
 void forget_dialog(const RecPtr& rec);  // unregisters a dialog and its controls
