@@ -184,6 +184,9 @@ void install_probe() {
     }
     write_picture(probe_path);
   });
+  // The first picture says that signals are now welcome: before this one
+  // SIGUSR1 would have ended the program.
+  write_picture(probe_path);
 }
 
 }  // namespace qtp

@@ -1,0 +1,261 @@
+#include "e2e/e2e_fixture.h"
+
+#include <algorithm>
+#include <thread>
+
+namespace e2e {
+
+namespace {
+
+// "#test" names "#test" and "#test - its topic".
+bool title_names(const std::string& title, const std::string& wanted) {
+  return title == wanted || title.rfind(wanted + " - ", 0) == 0;
+}
+
+std::optional<Window> titled(const Picture& p, const std::string& wanted) {
+  for (const Window& w : p.windows())
+    if (title_names(w.title, wanted)) return w;
+  return std::nullopt;
+}
+
+void pause_ms(int ms) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+}  // namespace
+
+Session* ProgramTest::session = nullptr;
+
+Session::Session(const std::string& extra_settings, bool connect) {
+  if (!display.running()) {
+    why_not_ready = "no virtual display (is Xvfb installed?)";
+    return;
+  }
+  program = std::make_unique<Program>(display, connect ? server.port() : 1,
+                                      (connect ? "" : "auto_connect=no\n") + extra_settings);
+  hands = std::make_unique<Hands>(display.name());
+  // The product information box comes first; Enter answers it.
+  Picture p = program->wait_for(
+      [](const Picture& pic) { return pic.window_titled("Product Information").has_value(); },
+      10000);
+  if (!p.valid() || !p.window_titled("Product Information")) {
+    why_not_ready = "no start-up box: " + program->output();
+    return;
+  }
+  hands->key("Return");
+  p = program->wait_for(
+      [](const Picture& pic) { return pic.window_of_template(kGeneralTemplate).has_value(); });
+  if (!p.window_of_template(kGeneralTemplate)) {
+    why_not_ready = "no general window";
+    return;
+  }
+  if (connect && !server.wait_registered()) {
+    why_not_ready = "the program did not register with the server";
+    return;
+  }
+  ready = true;
+}
+
+void ProgramTest::start_session(const std::string& extra_settings, bool connect) {
+  end_session();
+  session = new Session(extra_settings, connect);
+}
+
+void ProgramTest::end_session() {
+  delete session;
+  session = nullptr;
+}
+
+void ProgramTest::SetUp() {
+  if (session == nullptr) start_session();
+  ASSERT_TRUE(session->ready) << session->why_not_ready;
+  ASSERT_TRUE(program().running()) << program().output();
+  server().skip_all();
+}
+
+void ProgramTest::TearDown() {
+  if (session == nullptr || !session->ready) return;
+  // Anything still open besides the allowed windows is a prompt that did
+  // not close; close it so the next test starts clean.
+  Picture p = picture();
+  ASSERT_TRUE(p.valid()) << "the program stopped answering";
+  for (const Window& w : p.windows()) {
+    if (w.template_id == kGeneralTemplate) continue;
+    bool allowed = false;
+    for (const std::string& t : allowed_left_open) allowed = allowed || title_names(w.title, t);
+    if (allowed) continue;
+    ADD_FAILURE() << "left open: \"" << w.title << "\" (" << w.cls << ")";
+    hands().key("Escape");
+  }
+}
+
+Window ProgramTest::general() {
+  const Picture p = picture();
+  auto w = p.window_of_template(kGeneralTemplate);
+  EXPECT_TRUE(w.has_value()) << "no general window; windows: " << all_titles();
+  return w.value_or(Window{});
+}
+
+std::optional<Window> ProgramTest::wait_window(const std::string& title, int timeout_ms) {
+  const Picture p = program().wait_for(
+      [&](const Picture& pic) { return titled(pic, title).has_value(); }, timeout_ms);
+  auto w = titled(p, title);
+  EXPECT_TRUE(w.has_value()) << "no window \"" << title << "\"; windows: " << all_titles();
+  return w;
+}
+
+std::optional<Window> ProgramTest::wait_template(int template_id, int timeout_ms) {
+  const Picture p = program().wait_for(
+      [&](const Picture& pic) { return pic.window_of_template(template_id).has_value(); },
+      timeout_ms);
+  auto w = p.window_of_template(template_id);
+  EXPECT_TRUE(w.has_value()) << "no window of template " << template_id
+                             << "; windows: " << all_titles();
+  return w;
+}
+
+bool ProgramTest::wait_gone(const std::string& title, int timeout_ms) {
+  const Picture p = program().wait_for(
+      [&](const Picture& pic) { return !titled(pic, title).has_value(); }, timeout_ms);
+  return p.valid() && !titled(p, title).has_value();
+}
+
+void ProgramTest::choose(const std::vector<std::string>& path) {
+  ASSERT_FALSE(path.empty());
+  const Window g = general();
+  const Picture p = picture();
+  auto top = p.action(g, path[0]);
+  ASSERT_TRUE(top.has_value()) << "no action-bar item " << path[0];
+  hands().click(top->geom());
+  for (std::size_t i = 1; i < path.size(); ++i) {
+    const std::string& want = path[i];
+    const Picture m = program().wait_for([&](const Picture& pic) {
+      auto menu = pic.menu();
+      return menu && pic.action(*menu, want).has_value();
+    });
+    auto menu = m.menu();
+    ASSERT_TRUE(menu.has_value()) << "no menu with " << want;
+    auto item = m.action(*menu, want);
+    ASSERT_TRUE(item.has_value()) << "no menu item " << want;
+    if (item->field("sub") == "1") {
+      hands().hover(item->geom());
+    } else {
+      hands().click(item->geom());
+    }
+  }
+}
+
+void ProgramTest::popup(const Window& w, int id, const std::vector<std::string>& path) {
+  const Picture p = picture();
+  auto ctl = p.control(w, id);
+  ASSERT_TRUE(ctl.has_value()) << "no control " << id << " in " << w.title;
+  const Rect r = ctl->geom();
+  // Into the list's first line, where a person would point.
+  hands().click(r.x + 20, r.y + 8, 3);
+  for (const std::string& want : path) {
+    const Picture m = program().wait_for([&](const Picture& pic) {
+      for (const Window& candidate : pic.windows())
+        if (candidate.cls == "QMenu" && pic.action(candidate, want)) return true;
+      return false;
+    });
+    std::optional<Part> item;
+    for (const Window& candidate : m.windows())
+      if (candidate.cls == "QMenu" && !item) item = m.action(candidate, want);
+    ASSERT_TRUE(item.has_value()) << "no popup item " << want << "; windows: " << all_titles();
+    if (item->field("sub") == "1") {
+      hands().hover(item->geom());
+      pause_ms(150);
+    } else {
+      hands().click(item->geom());
+    }
+  }
+}
+
+void ProgramTest::press(const Window& w, const std::string& text) {
+  const Picture p = picture();
+  for (const Part& ctl : p.parts(w, "ctl")) {
+    if (ctl.number("kind") == kButtonKind && ctl.field("vis") == "1" && ctl.text() == text) {
+      hands().click(ctl.geom());
+      return;
+    }
+  }
+  ADD_FAILURE() << "no button \"" << text << "\" in " << w.title << "\n" << p.raw();
+}
+
+void ProgramTest::press_qt(const Window& w, const std::string& text) {
+  const Picture p = picture();
+  auto b = p.button(w, text);
+  ASSERT_TRUE(b.has_value()) << "no button \"" << text << "\" in " << w.title << "\n" << p.raw();
+  hands().click(b->geom());
+}
+
+void ProgramTest::click_control(const Window& w, int id) {
+  const Picture p = picture();
+  auto ctl = p.control(w, id);
+  ASSERT_TRUE(ctl.has_value()) << "no control " << id << " in " << w.title;
+  hands().click(ctl->geom());
+}
+
+void ProgramTest::select_line(const Window& w, int id, const std::string& text) {
+  const Picture p = picture();
+  auto ctl = p.control(w, id);
+  ASSERT_TRUE(ctl.has_value());
+  const auto lines = p.items(w, id);
+  auto it = std::find_if(lines.begin(), lines.end(),
+                         [&](const std::string& l) { return l.find(text) != std::string::npos; });
+  ASSERT_NE(it, lines.end()) << "no line with " << text;
+  // Lines are one height; the list shows its last lines when it is full.
+  const Rect r = ctl->geom();
+  const int line_height = 17;
+  const int visible = std::max(1, (r.h - 4) / line_height);
+  const int index = static_cast<int>(it - lines.begin());
+  const int first = std::max(0, static_cast<int>(lines.size()) - visible);
+  ASSERT_GE(index, first) << "the line is scrolled out of sight";
+  hands().click(r.x + 30, r.y + 2 + (index - first) * line_height + line_height / 2);
+}
+
+std::vector<std::string> ProgramTest::lines_of(const std::string& title, int id) {
+  const Picture p = picture();
+  auto w = titled(p, title);
+  return w ? p.items(*w, id) : std::vector<std::string>{};
+}
+
+bool ProgramTest::window_shows(const std::string& title, const std::string& needle,
+                               int timeout_ms) {
+  const Picture p = program().wait_for(
+      [&](const Picture& pic) {
+        auto w = titled(pic, title);
+        if (!w) return false;
+        for (const std::string& line : pic.items(*w, kListControl))
+          if (line.find(needle) != std::string::npos) return true;
+        return false;
+      },
+      timeout_ms);
+  auto w = titled(p, title);
+  if (!w) return false;
+  for (const std::string& line : p.items(*w, kListControl))
+    if (line.find(needle) != std::string::npos) return true;
+  return false;
+}
+
+bool ProgramTest::general_shows(const std::string& needle, int timeout_ms) {
+  return window_shows(general().title, needle, timeout_ms);
+}
+
+void ProgramTest::type_line(const std::string& title, const std::string& line) {
+  auto w = wait_window(title);
+  ASSERT_TRUE(w.has_value());
+  click_control(*w, kInputControl);
+  hands().type(line);
+  hands().key("Return");
+}
+
+std::string ProgramTest::all_titles() {
+  const Picture p = picture();
+  if (!p.valid()) return "(the program does not answer)";
+  std::string out;
+  for (const std::string& t : p.titles()) out += "\"" + t + "\" ";
+  return out;
+}
+
+}  // namespace e2e

@@ -1,0 +1,82 @@
+// One program start shared by the tests of a suite: a virtual display, a
+// scripted server, the program connected to it and past its start-up box.
+// Each test leaves the program as it found it: the general window, and no
+// dialog left open (a test that leaves one open fails).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "e2e/e2e_session.h"
+
+namespace e2e {
+
+constexpr int kGeneralTemplate = 272;
+constexpr int kChatTemplate = 200;
+constexpr int kListControl = 273;
+constexpr int kInputControl = 274;
+constexpr int kButtonKind = 4;
+constexpr int kCheckKind = 5;
+
+struct Session {
+  explicit Session(const std::string& extra_settings = "", bool connect = true);
+  VirtualDisplay display;
+  ScriptedServer server;
+  std::unique_ptr<Program> program;
+  std::unique_ptr<Hands> hands;
+  bool ready = false;
+  std::string why_not_ready;
+};
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  static void start_session(const std::string& extra_settings = "", bool connect = true);
+  static void end_session();
+  static Session* session;
+
+  void SetUp() override;
+  void TearDown() override;
+
+  Program& program() { return *session->program; }
+  ScriptedServer& server() { return session->server; }
+  const Hands& hands() { return *session->hands; }
+
+  Picture picture() { return program().picture(); }
+  Window general();
+  // Waits for a top-level window with this title; fails the test without.
+  std::optional<Window> wait_window(const std::string& title, int timeout_ms = 5000);
+  std::optional<Window> wait_template(int template_id, int timeout_ms = 5000);
+  // True once no window has this title.
+  bool wait_gone(const std::string& title, int timeout_ms = 5000);
+  // Chooses an item of the general window's action bar with clicks:
+  // {"Channels", "Join Channel"}.
+  void choose(const std::vector<std::string>& path);
+  // Opens the popup menu of control `id` of `w` with a right click and
+  // clicks through `path` ({"Nick Options", "Whois"}).
+  void popup(const Window& w, int id, const std::vector<std::string>& path);
+  // Clicks a visible push button of one of our dialogs by its text.
+  void press(const Window& w, const std::string& text);
+  // Clicks a push button of one of Qt's own windows (message box, file,
+  // font or colour dialog).
+  void press_qt(const Window& w, const std::string& text);
+  // Clicks into control `id` of `w` (gives it the focus).
+  void click_control(const Window& w, int id);
+  // Selects the line of list `id` in `w` that holds `text`.
+  void select_line(const Window& w, int id, const std::string& text);
+  // The lines list `id` of the window titled `title` shows.
+  std::vector<std::string> lines_of(const std::string& title, int id = kListControl);
+  // True once the window titled `title` shows a line holding `needle`.
+  bool window_shows(const std::string& title, const std::string& needle, int timeout_ms = 5000);
+  bool general_shows(const std::string& needle, int timeout_ms = 5000);
+  // Types a line into the input field of the window titled `title`, Enter.
+  void type_line(const std::string& title, const std::string& line);
+  // The titles of every window, for failure messages.
+  std::string all_titles();
+  // The windows that a test may leave open besides the general window.
+  std::vector<std::string> allowed_left_open;
+};
+
+}  // namespace e2e
