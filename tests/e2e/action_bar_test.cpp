@@ -114,10 +114,12 @@ TEST_F(ActionBar, ListChannelsShowsTheServersList) {
   server().say(":irc.test 323 " + me + " :End of LIST");
   auto list = wait_template(500);
   ASSERT_TRUE(list.has_value());
-  EXPECT_TRUE(window_shows(list->title, "#alpha"));
-  EXPECT_TRUE(window_shows(list->title, "#beta"));
-  // The list window closes with Esc like any other.
+  EXPECT_TRUE(window_shows(list->title, "#alpha", 5000, kListWindowList));
+  EXPECT_TRUE(window_shows(list->title, "#beta", 5000, kListWindowList));
+  // Enter and Esc leave the list; the window manager closes it.
   hands().key("Escape");
+  ASSERT_TRUE(wait_window(list->title).has_value());
+  close_window(list->title);
   EXPECT_TRUE(wait_gone(list->title));
 }
 
@@ -154,7 +156,7 @@ TEST_F(ActionBar, CascadeAndWindowList) {
   choose({"Windows"});
   const Picture p = program().wait_for([](const Picture& pic) { return pic.windows().size() > 1; });
   ASSERT_GT(p.windows().size(), 1u) << "the window list did not open";
-  hands().key("Escape");
+  close_window(p.windows().back().title);
   EXPECT_TRUE(program().wait_for([](const Picture& pic) { return pic.windows().size() == 1; })
                   .windows()
                   .size() == 1)

@@ -221,21 +221,28 @@ std::vector<std::string> ProgramTest::lines_of(const std::string& title, int id)
 }
 
 bool ProgramTest::window_shows(const std::string& title, const std::string& needle,
-                               int timeout_ms) {
+                               int timeout_ms, int list_id) {
   const Picture p = program().wait_for(
       [&](const Picture& pic) {
         auto w = titled(pic, title);
         if (!w) return false;
-        for (const std::string& line : pic.items(*w, kListControl))
+        for (const std::string& line : pic.items(*w, list_id))
           if (line.find(needle) != std::string::npos) return true;
         return false;
       },
       timeout_ms);
   auto w = titled(p, title);
   if (!w) return false;
-  for (const std::string& line : p.items(*w, kListControl))
+  for (const std::string& line : p.items(*w, list_id))
     if (line.find(needle) != std::string::npos) return true;
   return false;
+}
+
+void ProgramTest::close_window(const std::string& title) {
+  auto w = wait_window(title);
+  ASSERT_TRUE(w.has_value());
+  hands().click(w->geom.x + 12, w->geom.y - 8);
+  hands().key("alt+F4");
 }
 
 bool ProgramTest::general_shows(const std::string& needle, int timeout_ms) {

@@ -18,6 +18,7 @@ constexpr int kGeneralTemplate = 272;
 constexpr int kChatTemplate = 200;
 constexpr int kListControl = 273;
 constexpr int kInputControl = 274;
+constexpr int kListWindowList = 617;
 constexpr int kButtonKind = 4;
 constexpr int kCheckKind = 5;
 
@@ -69,8 +70,12 @@ class ProgramTest : public ::testing::Test {
   // The lines list `id` of the window titled `title` shows.
   std::vector<std::string> lines_of(const std::string& title, int id = kListControl);
   // True once the window titled `title` shows a line holding `needle`.
-  bool window_shows(const std::string& title, const std::string& needle, int timeout_ms = 5000);
+  bool window_shows(const std::string& title, const std::string& needle, int timeout_ms = 5000,
+                    int list_id = kListControl);
   bool general_shows(const std::string& needle, int timeout_ms = 5000);
+  // Closes a window as a person does with the window manager: a click on
+  // its title bar, then Alt+F4.
+  void close_window(const std::string& title);
   // Types a line into the input field of the window titled `title`, Enter.
   void type_line(const std::string& title, const std::string& line);
   // The titles of every window, for failure messages.

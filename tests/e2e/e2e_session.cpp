@@ -104,16 +104,41 @@ VirtualDisplay::VirtualDisplay() {
   char c = 0;
   while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
   ::close(fds[0]);
-  if (!number.empty()) name_ = ":" + number;
+  if (number.empty()) return;
+  name_ = ":" + number;
+  window_manager_ = spawn({"/usr/bin/openbox", "--sm-disable"}, {"DISPLAY=" + name_},
+                          "/dev/null", "");
+  // Windows mapped before the manager runs would stay undecorated.
+  const auto until = Clock::now() + std::chrono::seconds(5);
+  while (Clock::now() < until) {
+    char answer[] = "/tmp/quorvi-e2e-wm-XXXXXX";
+    const int fd = ::mkstemp(answer);
+    if (fd < 0) break;
+    ::close(fd);
+    const pid_t probe = spawn({"/usr/bin/xprop", "-root", "_NET_SUPPORTING_WM_CHECK"},
+                              {"DISPLAY=" + name_}, answer, "");
+    if (probe > 0) ::waitpid(probe, nullptr, 0);
+    const bool managed = slurp(answer).find("window id") != std::string::npos;
+    ::unlink(answer);
+    if (managed) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
 }
 
 VirtualDisplay::~VirtualDisplay() {
+  end_process(window_manager_);
   end_process(pid_);
 }
 
 // --- scripted server -------------------------------------------------------
 
-ScriptedServer::ScriptedServer() : thread_([this] { accept_loop(); }) {}
+ScriptedServer::ScriptedServer() {
+  for (auto port = static_cast<std::uint16_t>(9999 - ::getpid() % 4000); port > 1024; --port) {
+    listener_ = std::make_unique<FakeServer>(port);
+    if (listener_->port() != 0) break;
+  }
+  thread_ = std::thread([this] { accept_loop(); });
+}
 
 ScriptedServer::~ScriptedServer() {
   stopping_ = true;
@@ -124,7 +149,7 @@ ScriptedServer::~ScriptedServer() {
 
 void ScriptedServer::accept_loop() {
   while (!stopping_) {
-    const SOCKET s = listener_.accept_client(200);
+    const SOCKET s = listener_->accept_client(200);
     if (s < 0) continue;
     auto client = std::make_unique<LineSocket>(s);
     LineSocket* raw = client.get();
@@ -339,9 +364,23 @@ Program::Program(const VirtualDisplay& display, std::uint16_t server_port,
   if (::mkdtemp(pattern) == nullptr) return;
   folder_ = pattern;
   probe_ = folder_ + "/.picture";
-  write_file("quorvi.ini", "server=127.0.0.1\nport=" + std::to_string(server_port) +
-                               "\nnickname=tester\nrealname=Test User\nuserid=tester\n"
-                               "auto_connect=yes\n" + extra_settings);
+  // The starter file a new user gets, with the test's server and name.
+  std::string settings = slurp(QUORVI_SOURCE_DIR "/scripts/starter-quorvi.ini");
+  const std::string wanted = "server=127.0.0.1\nport=" + std::to_string(server_port) +
+                             "\nnickname=tester\nrealname=Test User\nuserid=tester\n"
+                             "auto_connect=yes\n" + extra_settings;
+  std::istringstream changes(wanted);
+  std::string change;
+  while (std::getline(changes, change)) {
+    const std::string key = change.substr(0, change.find('=') + 1);
+    std::string kept;
+    std::istringstream old_lines(settings);
+    std::string line;
+    while (std::getline(old_lines, line))
+      if (strncasecmp(line.c_str(), key.c_str(), key.size()) != 0) kept += line + "\n";
+    settings = kept + change + "\n";
+  }
+  write_file("quorvi.ini", settings);
   pid_ = spawn({QUORVI_PROGRAM},
                {"DISPLAY=" + display.name(), "QT_QPA_PLATFORM=xcb",
                 "QUORVI_PROBE_FILE=" + probe_, "XDG_RUNTIME_DIR=" + folder_},

@@ -23,7 +23,8 @@
 
 namespace e2e {
 
-// A private X server (Xvfb) on a display number it chooses itself.
+// A private X server (Xvfb) on a display number it chooses itself, with a
+// window manager, so windows have title bars and Alt+F4 closes them.
 class VirtualDisplay {
  public:
   VirtualDisplay();
@@ -35,6 +36,7 @@ class VirtualDisplay {
 
  private:
   pid_t pid_ = -1;
+  pid_t window_manager_ = -1;
   std::string name_;
 };
 
@@ -47,7 +49,8 @@ class ScriptedServer {
   ~ScriptedServer();
   ScriptedServer(const ScriptedServer&) = delete;
   ScriptedServer& operator=(const ScriptedServer&) = delete;
-  std::uint16_t port() const { return listener_.port(); }
+  // At most four digits, so the connection dialog's port field holds it.
+  std::uint16_t port() const { return listener_->port(); }
   // The nickname the client registered with, once it has.
   std::string nick() const;
   bool wait_registered(int timeout_ms = 8000);
@@ -61,11 +64,11 @@ class ScriptedServer {
   // Every line the client sent since the last skip_all.
   std::vector<std::string> lines() const;
   // How many connections the client made.
-  int connections() const { return listener_.accepted(); }
+  int connections() const { return listener_->accepted(); }
 
  private:
   void accept_loop();
-  FakeServer listener_;
+  std::unique_ptr<FakeServer> listener_;
   mutable std::mutex mutex_;
   std::unique_ptr<LineSocket> client_;
   std::string nick_;

@@ -135,9 +135,9 @@ void LineSocket::clear() {
 
 // ---- FakeServer ------------------------------------------------------------
 
-FakeServer::FakeServer() {
+FakeServer::FakeServer(std::uint16_t port) {
   listener_ = sock_create();
-  if (listener_ < 0 || sock_bind(listener_, kLoopback, 0) != 0 || sock_listen(listener_, 8) != 0 ||
+  if (listener_ < 0 || sock_bind(listener_, kLoopback, port) != 0 || sock_listen(listener_, 8) != 0 ||
       sock_local_addr(listener_, nullptr, &port_) != 0) {
     port_ = 0;
     return;

@@ -72,7 +72,9 @@ class LineSocket {
 // its own thread.
 class FakeServer {
  public:
-  FakeServer();
+  // On `port`, or on a free one when it is 0; port() is 0 when the port
+  // could not be had.
+  explicit FakeServer(std::uint16_t port = 0);
   ~FakeServer();
   FakeServer(const FakeServer&) = delete;
   FakeServer& operator=(const FakeServer&) = delete;
