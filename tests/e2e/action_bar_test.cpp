@@ -154,13 +154,10 @@ TEST_F(ActionBar, CascadeAndWindowList) {
   choose({"Options", "Cascade Windows"});
   ASSERT_TRUE(picture().valid());
   choose({"Windows"});
-  const Picture p = program().wait_for([](const Picture& pic) { return pic.windows().size() > 1; });
-  ASSERT_GT(p.windows().size(), 1u) << "the window list did not open";
-  close_window(p.windows().back().title);
-  EXPECT_TRUE(program().wait_for([](const Picture& pic) { return pic.windows().size() == 1; })
-                  .windows()
-                  .size() == 1)
-      << all_titles();
+  auto list = wait_window("Window List");
+  ASSERT_TRUE(list.has_value());
+  close_window("Window List");
+  EXPECT_TRUE(wait_gone("Window List"));
 }
 
 TEST_F(ActionBar, ConnectWhileConnectedSaysSo) {

@@ -35,8 +35,12 @@ Session::Session(const std::string& extra_settings, bool connect) {
                                       (connect ? "" : "auto_connect=no\n") + extra_settings);
   hands = std::make_unique<Hands>(display.name());
   // The product information box comes first; Enter answers it.
+  // Keys go to the active window: wait until the box has the focus.
   Picture p = program->wait_for(
-      [](const Picture& pic) { return pic.window_titled("Product Information").has_value(); },
+      [](const Picture& pic) {
+        auto box = pic.window_titled("Product Information");
+        return box && box->active;
+      },
       10000);
   if (!p.valid() || !p.window_titled("Product Information")) {
     why_not_ready = "no start-up box: " + program->output();
@@ -97,8 +101,15 @@ Window ProgramTest::general() {
 }
 
 std::optional<Window> ProgramTest::wait_window(const std::string& title, int timeout_ms) {
-  const Picture p = program().wait_for(
-      [&](const Picture& pic) { return titled(pic, title).has_value(); }, timeout_ms);
+  // A window that has just come up gets the focus a moment later; keys a
+  // person types go to it only then.
+  Picture p = program().wait_for(
+      [&](const Picture& pic) {
+        auto w = titled(pic, title);
+        return w && w->active;
+      },
+      timeout_ms);
+  if (!titled(p, title)) p = picture();
   auto w = titled(p, title);
   EXPECT_TRUE(w.has_value()) << "no window \"" << title << "\"; windows: " << all_titles();
   return w;
