@@ -28,6 +28,7 @@
 #include <thread>
 
 #include "platform/qt_internal.h"
+#include "platform/qt_listbox.h"
 
 namespace {
 
@@ -76,12 +77,20 @@ void controls_of(std::string& out, int top, const RecPtr& dlg) {
       count = combo->count();
     }
     const auto* button = qobject_cast<const QAbstractButton*>(w);
+    // Where the rows of a list are, so a test can point at one.
+    std::string rows;
+    if (auto* list = dynamic_cast<LineList*>(w)) {
+      const QPoint origin = list->viewport()->mapToGlobal(QPoint(0, 0));
+      rows = " first=" + std::to_string(list->top_index()) +
+             " rowh=" + std::to_string(list->row_height()) + " rowx=" +
+             std::to_string(origin.x()) + " rowy=" + std::to_string(origin.y());
+    }
     out += "ctl " + std::to_string(top) + " id=" + std::to_string(rec->control_id) +
            " kind=" + std::to_string(static_cast<int>(rec->control_kind)) +
            " geom=" + rect_text(w, w->rect()) + " vis=" + (w->isVisible() ? "1" : "0") +
            " en=" + (w->isEnabled() ? "1" : "0") +
            " chk=" + (button && button->isChecked() ? "1" : "0") +
-           " focus=" + (w->hasFocus() ? "1" : "0") + " count=" + std::to_string(count) +
+           " focus=" + (w->hasFocus() ? "1" : "0") + " count=" + std::to_string(count) + rows +
            " text=" + flat(to_qt(control_text(rec))) + "\n";
     if (rec->control_kind == ControlKind::ListBox) {
       for (int i = 0; i < count; ++i)

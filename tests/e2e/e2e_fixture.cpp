@@ -156,13 +156,17 @@ void ProgramTest::choose(const std::vector<std::string>& path) {
   }
 }
 
-void ProgramTest::popup(const Window& w, int id, const std::vector<std::string>& path) {
+void ProgramTest::popup(const Window& w, int id, const std::vector<std::string>& path,
+                        std::optional<Rect> at) {
   const Picture p = picture();
   auto ctl = p.control(w, id);
   ASSERT_TRUE(ctl.has_value()) << "no control " << id << " in " << w.title;
   const Rect r = ctl->geom();
-  // Into the list's first line, where a person would point.
-  hands().click(r.x + 20, r.y + 8, 3);
+  if (at) {
+    hands().click(*at, 3);
+  } else {
+    hands().click(r.x + 20, r.y + 8, 3);
+  }
   for (const std::string& want : path) {
     const Picture m = program().wait_for([&](const Picture& pic) {
       for (const Window& candidate : pic.windows())
@@ -207,22 +211,45 @@ void ProgramTest::click_control(const Window& w, int id) {
   hands().click(ctl->geom());
 }
 
-void ProgramTest::select_line(const Window& w, int id, const std::string& text) {
+std::optional<Rect> ProgramTest::row_of(const Window& w, int id, const std::string& text) {
   const Picture p = picture();
   auto ctl = p.control(w, id);
-  ASSERT_TRUE(ctl.has_value());
+  if (!ctl) return std::nullopt;
   const auto lines = p.items(w, id);
   auto it = std::find_if(lines.begin(), lines.end(),
                          [&](const std::string& l) { return l.find(text) != std::string::npos; });
-  ASSERT_NE(it, lines.end()) << "no line with " << text;
-  // Lines are one height; the list shows its last lines when it is full.
-  const Rect r = ctl->geom();
-  const int line_height = 17;
-  const int visible = std::max(1, (r.h - 4) / line_height);
+  if (it == lines.end()) return std::nullopt;
   const int index = static_cast<int>(it - lines.begin());
-  const int first = std::max(0, static_cast<int>(lines.size()) - visible);
-  ASSERT_GE(index, first) << "the line is scrolled out of sight";
-  hands().click(r.x + 30, r.y + 2 + (index - first) * line_height + line_height / 2);
+  const int first = ctl->number("first");
+  const int row = ctl->number("rowh");
+  if (index < first || (index - first + 1) * row > ctl->geom().h) return std::nullopt;
+  return Rect{ctl->number("rowx"), ctl->number("rowy") + (index - first) * row, 60, row};
+}
+
+void ProgramTest::select_line(const Window& w, int id, const std::string& text) {
+  auto r = row_of(w, id, text);
+  ASSERT_TRUE(r.has_value()) << "no visible line with " << text << " in " << w.title;
+  hands().click(*r);
+}
+
+std::optional<Window> ProgramTest::wait_window_of(int template_id, const std::string& title,
+                                                  int timeout_ms) {
+  const auto find = [&](const Picture& pic) -> std::optional<Window> {
+    for (const Window& w : pic.windows())
+      if (w.template_id == template_id && title_names(w.title, title)) return w;
+    return std::nullopt;
+  };
+  const Picture p = program().wait_for(
+      [&](const Picture& pic) {
+        auto w = find(pic);
+        return w && w->active;
+      },
+      timeout_ms);
+  auto w = find(p);
+  if (!w) w = find(picture());
+  EXPECT_TRUE(w.has_value()) << "no window \"" << title << "\" of template " << template_id
+                             << "; windows: " << all_titles();
+  return w;
 }
 
 std::vector<std::string> ProgramTest::lines_of(const std::string& title, int id) {
@@ -232,28 +259,17 @@ std::vector<std::string> ProgramTest::lines_of(const std::string& title, int id)
 }
 
 bool ProgramTest::window_shows(const std::string& title, const std::string& needle,
-                               int timeout_ms, int list_id) {
-  const Picture p = program().wait_for(
-      [&](const Picture& pic) {
-        auto w = titled(pic, title);
-        if (!w) return false;
-        for (const std::string& line : pic.items(*w, list_id))
-          if (line.find(needle) != std::string::npos) return true;
-        return false;
-      },
-      timeout_ms);
-  auto w = titled(p, title);
-  if (!w) return false;
-  for (const std::string& line : p.items(*w, list_id))
-    if (line.find(needle) != std::string::npos) return true;
-  return false;
-}
-
-void ProgramTest::close_window(const std::string& title) {
-  auto w = wait_window(title);
-  ASSERT_TRUE(w.has_value());
-  hands().click(w->geom.x + 12, w->geom.y - 8);
-  hands().key("alt+F4");
+                               int timeout_ms, int list_id, int template_id) {
+  const auto shows = [&](const Picture& pic) {
+    for (const Window& w : pic.windows()) {
+      if (!title_names(w.title, title) || (template_id != 0 && w.template_id != template_id))
+        continue;
+      for (const std::string& line : pic.items(w, list_id))
+        if (line.find(needle) != std::string::npos) return true;
+    }
+    return false;
+  };
+  return shows(program().wait_for(shows, timeout_ms));
 }
 
 bool ProgramTest::general_shows(const std::string& needle, int timeout_ms) {
@@ -274,6 +290,31 @@ std::string ProgramTest::all_titles() {
   std::string out;
   for (const std::string& t : p.titles()) out += "\"" + t + "\" ";
   return out;
+}
+
+}  // namespace e2e
+
+namespace e2e {
+
+void ProgramTest::close_window(const std::string& title) {
+  auto w = wait_window(title);
+  ASSERT_TRUE(w.has_value());
+  hands().click(w->geom.x + 12, w->geom.y - 8);
+  hands().key("alt+F4");
+}
+
+void ProgramTest::close_window_of(int template_id) {
+  auto w = wait_template(template_id);
+  ASSERT_TRUE(w.has_value());
+  hands().click(w->geom.x + 12, w->geom.y - 8);
+  hands().key("alt+F4");
+  EXPECT_TRUE(program()
+                  .wait_for([&](const Picture& pic) {
+                    return !pic.window_of_template(template_id).has_value();
+                  })
+                  .valid());
+  EXPECT_FALSE(picture().window_of_template(template_id).has_value())
+      << "window of template " << template_id << " stayed open";
 }
 
 }  // namespace e2e

@@ -55,9 +55,16 @@ class ProgramTest : public ::testing::Test {
   // Chooses an item of the general window's action bar with clicks:
   // {"Channels", "Join Channel"}.
   void choose(const std::vector<std::string>& path);
-  // Opens the popup menu of control `id` of `w` with a right click and
-  // clicks through `path` ({"Nick Options", "Whois"}).
-  void popup(const Window& w, int id, const std::vector<std::string>& path);
+  // Opens the popup menu of control `id` of `w` with a right click (at
+  // `at`, else on its first row) and clicks through `path`
+  // ({"Nick Options", "Whois"}).
+  void popup(const Window& w, int id, const std::vector<std::string>& path,
+             std::optional<Rect> at = std::nullopt);
+  // The screen rectangle of the row of list `id` in `w` that holds `text`.
+  std::optional<Rect> row_of(const Window& w, int id, const std::string& text);
+  // A window of `template_id` whose title names `title`.
+  std::optional<Window> wait_window_of(int template_id, const std::string& title,
+                                       int timeout_ms = 5000);
   // Clicks a visible push button of one of our dialogs by its text.
   void press(const Window& w, const std::string& text);
   // Clicks a push button of one of Qt's own windows (message box, file,
@@ -71,11 +78,12 @@ class ProgramTest : public ::testing::Test {
   std::vector<std::string> lines_of(const std::string& title, int id = kListControl);
   // True once the window titled `title` shows a line holding `needle`.
   bool window_shows(const std::string& title, const std::string& needle, int timeout_ms = 5000,
-                    int list_id = kListControl);
+                    int list_id = kListControl, int template_id = 0);
   bool general_shows(const std::string& needle, int timeout_ms = 5000);
   // Closes a window as a person does with the window manager: a click on
   // its title bar, then Alt+F4.
   void close_window(const std::string& title);
+  void close_window_of(int template_id);
   // Types a line into the input field of the window titled `title`, Enter.
   void type_line(const std::string& title, const std::string& line);
   // The titles of every window, for failure messages.
