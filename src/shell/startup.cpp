@@ -102,7 +102,7 @@ void init_startup() {
   read_text("disc_server_msg", discservmsg, " ");
   read_text("kick_msg", kickmsg, " ");
   read_text("away_msg", awaymsg, " ");
-  read_text("dcc_default_path", dccdefaultpath, "");
+  dccdefaultpath.set(cut_utf8(read_dcc_default_path(), kMessageTextMax));
 }
 
 void init_general(HWND main_window) {
