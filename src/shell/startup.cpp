@@ -119,7 +119,6 @@ void init_general(HWND main_window) {
   send_item(chat, kChatEntry, EM_SETTEXTLIMIT, 250);
 
   nick_corr* head = add_nick_corr("");
-  nick_corr_temp = head;
   head->hwnd = chat;
   head->stop_scroll = 0;
 
