@@ -37,7 +37,6 @@ std::optional<std::string> ask_entry(const std::string& prompt) {
   itext = prompt;
   // Only OK ends the dialog with DID_OK; a dialog that goes down with its
   // owner ends with 0.
-  if (dialog_box(hwndFrame, EntPrivProc, dialog_template(DLG_ENTRY)) != DID_OK)
-    return std::nullopt;
+  if (dialog_box(hwndFrame, EntPrivProc, dialog_template(DLG_ENTRY)) != DID_OK) return std::nullopt;
   return szNick;
 }

@@ -282,8 +282,8 @@ TEST_F(SetupDialogTest, EmptyValuesStayEmpty) {
     dir.write(kSettingsFile, fresh + c.stored_path + "\n");
     dccdefaultpath.set("");
     const HWND dlg = open_setup();
-    for (int id : {IDC_SETUP_NICK, IDC_SETUP_REALNAME, IDC_SETUP_USERID, IDC_SETUP_KICK,
-                   IDC_SETUP_DCC_PATH})
+    for (int id :
+         {IDC_SETUP_NICK, IDC_SETUP_REALNAME, IDC_SETUP_USERID, IDC_SETUP_KICK, IDC_SETUP_DCC_PATH})
       EXPECT_EQ(query_item_text(dlg, id), "") << id;
     if (c.typed_path != nullptr) set_item_text(dlg, IDC_SETUP_DCC_PATH, c.typed_path);
     press(dlg, CMD_OK);
