@@ -174,14 +174,30 @@ void print_chanopt(nick_corr* rec, std::string text) {
       {'n', IDC_CHANOPT_NO_OUTSIDE},  {'t', IDC_CHANOPT_TOPIC_BY_OPS},
       {'i', IDC_CHANOPT_INVITE_ONLY}, {'p', IDC_CHANOPT_PRIVATE},
       {'l', IDC_CHANOPT_LIMITED}};
-  for (const auto& [letter, box] : mode_boxes) {
-    if (rest.find(letter) == std::string::npos) continue;
-    post(window_from_id(dlg, box), BM_SETCHECK, 1, 0);
-    if (letter == 'l') {
-      std::size_t pos = 0;
-      next_word(rest, pos);
-      post_text(dlg, UM_SETITEMTEXT, IDC_CHANOPT_LIMIT, std::string(next_word(rest, pos)));
+  // The letters come from the mode word alone: a key such as "smnt" names
+  // no modes. The parameters follow in the order of the letters that take
+  // one, so "+lk 50 key" and "+kl key 50" both set the limit 50.
+  std::size_t pos = 0;
+  const std::string_view modes = next_word(rest, pos);
+  std::string set_letters;
+  std::string limit;
+  bool adding = true;
+  for (const char letter : modes) {
+    if (letter == '+' || letter == '-') {
+      adding = letter == '+';
+      continue;
     }
+    if (!adding) continue;
+    if (letter == 'k' || letter == 'l') {
+      const std::string_view parameter = next_word(rest, pos);
+      if (letter == 'l') limit = parameter;
+    }
+    set_letters += letter;
+  }
+  for (const auto& [letter, box] : mode_boxes) {
+    if (set_letters.find(letter) == std::string::npos) continue;
+    post(window_from_id(dlg, box), BM_SETCHECK, 1, 0);
+    if (letter == 'l') post_text(dlg, UM_SETITEMTEXT, IDC_CHANOPT_LIMIT, limit);
   }
 }
 

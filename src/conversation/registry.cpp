@@ -5,7 +5,6 @@
 #include "common/text.h"
 
 std::atomic<nick_corr*> nick_corr_head{nullptr};
-nick_corr* nick_corr_temp = nullptr;
 
 namespace {
 

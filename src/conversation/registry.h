@@ -37,8 +37,6 @@ struct nick_corr {
 };
 
 extern std::atomic<nick_corr*> nick_corr_head;
-// The record the main thread is working on (left by create_chat_win).
-extern nick_corr* nick_corr_temp;
 
 nick_corr* find_nick_corr(std::string_view name);
 nick_corr* find_hwnd_corr(HWND hwnd);

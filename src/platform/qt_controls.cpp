@@ -53,6 +53,22 @@ QPixmap program_picture() {
   return pix;
 }
 
+// A combination box always has a current item once it holds any, whether
+// or not the user chose one; its selection is only the item the user (or
+// the program) picked. The mark travels with the item when others are
+// inserted or removed, and goes with it when it is removed.
+constexpr int kPickedRole = Qt::UserRole + 1;
+
+bool combo_picked(const QComboBox* combo, int i) {
+  return combo->itemData(i, kPickedRole).toBool();
+}
+
+// Marks item i as the picked one (none when i is out of range).
+void pick_combo_item(QComboBox* combo, int i) {
+  for (int k = 0; k < combo->count(); ++k)
+    combo->setItemData(k, k == i ? QVariant(true) : QVariant(), kPickedRole);
+}
+
 // The list part of a list box or a combination box, seen the same way.
 class ListAccess {
  public:
@@ -101,20 +117,23 @@ class ListAccess {
       combo_->setItemData(i, QVariant::fromValue<qlonglong>(value));
     }
   }
-  bool selected(int i) const { return list_ ? list_->selected(i) : combo_->currentIndex() == i; }
+  bool selected(int i) const { return list_ ? list_->selected(i) : combo_picked(combo_, i); }
   void select(int i, bool on) {
     if (list_) {
       list_->select(i, on);
     } else if (on) {
       combo_->setCurrentIndex(i);
-    } else if (combo_->currentIndex() == i) {
-      combo_->setCurrentIndex(-1);
+      pick_combo_item(combo_, i);
+    } else {
+      combo_->setItemData(i, QVariant(), kPickedRole);
+      if (combo_->currentIndex() == i) combo_->setCurrentIndex(-1);
     }
   }
   void deselect_all() {
     if (list_) {
       list_->deselect_all();
     } else {
+      pick_combo_item(combo_, -1);
       combo_->setCurrentIndex(-1);
     }
   }
@@ -341,6 +360,8 @@ QWidget* create_control(QWidget* dialog, const ControlTemplate& ct) {
       combo->setInsertPolicy(QComboBox::NoInsert);
       combo->lineEdit()->setMaxLength(ct.text_limit > 0 ? ct.text_limit : kDefaultTextLimit);
       combo->setEditText(join_lines(to_qt(ct.text)));
+      QObject::connect(combo, &QComboBox::activated, combo,
+                       [combo](int i) { pick_combo_item(combo, i); });
       return combo;
     }
     case ControlKind::GroupBox:

@@ -24,8 +24,8 @@ enum : int {
   MENU_GENERAL = 256,
   MENU_PRIVATE_POPUP = 205,
   MENU_CHANNEL_POPUP = 291,
-  MENU_CHANNEL_LIST_POPUP = 282,
-  MENU_WHO_POPUP = 285,
+  MENU_WHO_POPUP = 282,
+  MENU_CHANNEL_LIST_POPUP = 285,
 };
 
 // Commands: menu items, buttons and accelerators. One id means the same

@@ -35,3 +35,13 @@ bool read_window_position(std::string_view key, Swp& pos) {
   pos.cy = fields[3];
   return true;
 }
+
+bool is_blank_value(std::string_view value) {
+  return value.find_first_not_of(' ') == std::string_view::npos;
+}
+
+std::string read_dcc_default_path() {
+  std::string value;
+  if (read_ini("dcc_default_path", value) != 1 || is_blank_value(value)) return {};
+  return value;
+}

@@ -21,7 +21,7 @@ std::vector<TaskListEntry> dcc_windows() {
 void install_layer_hooks() {
   set_tasklist_dcc_source(dcc_windows);
   InterpreterHooks hooks;
-  hooks.open_chat_window = create_chat_win;
+  hooks.open_chat_window = [](std::string_view name) { return create_chat_win(name).created; };
   hooks.dcc_send = auto_dcc_send;
   install_interpreter_hooks(hooks);
   set_script_line_handler(write_to_server);

@@ -18,9 +18,8 @@ void accept_chat_offer() {
   const DccOffer offer = dcc_offer_snapshot();
   // No nickname would name the general window's record.
   if (offer.nick.empty()) return;
-  const int created = create_chat_win(offer.nick);
-  nick_corr* rec = nick_corr_temp;
-  if (created == 1 || (rec != nullptr && rec->dcc_sock.load() == 0)) start_dcc_chat_in(offer);
+  const ChatWin chat = create_chat_win(offer.nick);
+  if (chat.created == 1 || chat.rec->dcc_sock.load() == 0) start_dcc_chat_in(offer);
 }
 
 }  // namespace

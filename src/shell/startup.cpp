@@ -102,7 +102,7 @@ void init_startup() {
   read_text("disc_server_msg", discservmsg, " ");
   read_text("kick_msg", kickmsg, " ");
   read_text("away_msg", awaymsg, " ");
-  read_text("dcc_default_path", dccdefaultpath, "");
+  dccdefaultpath.set(cut_utf8(read_dcc_default_path(), kMessageTextMax));
 }
 
 void init_general(HWND main_window) {
@@ -119,7 +119,6 @@ void init_general(HWND main_window) {
   send_item(chat, kChatEntry, EM_SETTEXTLIMIT, 250);
 
   nick_corr* head = add_nick_corr("");
-  nick_corr_temp = head;
   head->hwnd = chat;
   head->stop_scroll = 0;
 

@@ -159,16 +159,18 @@ void step_logging() {
 
 void join_channel(HWND) {
   // Cancel ends the command: nothing is joined.
-  if (ask_entry("Enter Channel name") && !szNick.empty())
-    write_to_server(nullptr, strfmt("/JOIN %s", szNick.c_str()));
+  const auto channel = ask_entry("Enter Channel name");
+  if (channel && !channel->empty()) write_to_server(nullptr, strfmt("/JOIN %s", channel->c_str()));
 }
 
 void private_chat_by_name(HWND) {
-  if (ask_entry("Enter Nickname") && !szNick.empty()) create_chat_win(outgoing_filtered(szNick));
+  const auto nick = ask_entry("Enter Nickname");
+  if (nick && !nick->empty()) create_chat_win(outgoing_filtered(*nick));
 }
 
 void dcc_chat_by_name(HWND) {
-  if (ask_entry("Enter Nickname") && !szNick.empty()) offer_dcc_chat(outgoing_filtered(szNick));
+  const auto nick = ask_entry("Enter Nickname");
+  if (nick && !nick->empty()) offer_dcc_chat(outgoing_filtered(*nick));
 }
 
 void go_away(HWND) {
@@ -182,10 +184,11 @@ void come_back(HWND) {
 }
 
 void list_channels_by_search(HWND) {
-  const bool ok = ask_entry("Enter channel search string");
-  // The search text is taken even when the prompt was cancelled.
-  ChanSearch.set(szNick);
-  if (!ok) return;
+  const auto search = ask_entry("Enter channel search string");
+  // A cancelled prompt still sets the search text: to the last answer any
+  // prompt was given.
+  ChanSearch.set(search.value_or(szNick));
+  if (!search) return;
   open_channel_list();
   write_to_server(nullptr, "/LIST");
 }
@@ -240,9 +243,8 @@ constexpr WindowCommand kWindowCommands[] = {
 
 void offer_dcc_chat(const std::string& nick) {
   dccTempNick.set(cut_field(nick));
-  const int created = create_chat_win(nick);
-  nick_corr* rec = nick_corr_temp;
-  if (created == 1 || (rec != nullptr && rec->dcc_sock.load() == 0)) start_dcc_chat_out(nick);
+  const ChatWin chat = create_chat_win(nick);
+  if (chat.created == 1 || chat.rec->dcc_sock.load() == 0) start_dcc_chat_out(nick);
 }
 
 void offer_dcc_send(const std::string& nick) {

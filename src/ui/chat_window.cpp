@@ -132,8 +132,9 @@ void open_chat_for_line(const char* line) {
   const std::string text(line);
   const std::string nick = speaker_nick(text);
   if (nick.empty()) return;
-  if (create_chat_win(nick) == 1) {
-    print_user_msg(0, find_nick_corr(nick), text);
+  const ChatWin chat = create_chat_win(nick);
+  if (chat.created == 1) {
+    print_user_msg(0, chat.rec, text);
   } else {
     print_user_msg(0, nick_corr_head.load(), text);
   }

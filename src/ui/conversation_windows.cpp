@@ -20,14 +20,13 @@ int wrap_width_for(HWND hwnd) {
   return stored > 0 ? query_list_text_width(list) / stored : query_list_text_chars(list);
 }
 
-int create_chat_win(std::string_view name) {
+ChatWin create_chat_win(std::string_view name) {
   nick_corr* rec = find_nick_corr(name);
   if (rec == nullptr) rec = add_nick_corr(name);
-  nick_corr_temp = rec;
 
   if (rec->hwnd != 0) {
     set_window_pos(rec->hwnd, HWND_TOP, 0, 0, 0, 0, SWP_RESTORE | SWP_ZORDER);
-    return 0;
+    return {rec, 0};
   }
 
   const HWND hwnd = load_dialog(hwndFrame, MainChatProc, dialog_template(DLG_CHAT));
@@ -45,7 +44,7 @@ int create_chat_win(std::string_view name) {
   const int width = wrap_width_for(hwnd);
   if (width >= 0) rec->wrap_width = width - (width % 2);
   rec->stop_scroll = 0;
-  return 1;
+  return {rec, 1};
 }
 
 nick_corr* win_dismissed(HWND hwnd) {

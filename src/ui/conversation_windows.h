@@ -8,9 +8,14 @@
 
 struct nick_corr;
 
-// 1 when a new conversation window was opened, 0 when the open one was only
-// raised.
-int create_chat_win(std::string_view name);
+// What opening a conversation's window found or made: the conversation's
+// record (never null) and whether a window was opened for it (1) or the
+// open one only raised (0).
+struct ChatWin {
+  nick_corr* rec;
+  int created;
+};
+ChatWin create_chat_win(std::string_view name);
 nick_corr* win_dismissed(HWND hwnd);
 void cascade_win();
 

@@ -8,7 +8,6 @@
 
 std::string itext;
 std::string szNick;
-int list_channels = 0;
 
 MRESULT EntPrivProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   switch (msg) {
@@ -20,11 +19,10 @@ MRESULT EntPrivProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       switch (short1(mp1)) {
         case DID_OK:
           szNick = std::string(cut_utf8(query_item_text(hwnd, IDC_ENTRY_TEXT, 512), 31));
-          list_channels = 1;
-          dismiss_dialog(hwnd, 1);
+          dismiss_dialog(hwnd, DID_OK);
           break;
         case DID_CANCEL:
-          dismiss_dialog(hwnd, 1);
+          dismiss_dialog(hwnd, DID_CANCEL);
           break;
         default:
           break;
@@ -35,9 +33,10 @@ MRESULT EntPrivProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   }
 }
 
-bool ask_entry(const std::string& prompt) {
+std::optional<std::string> ask_entry(const std::string& prompt) {
   itext = prompt;
-  list_channels = 0;
-  dialog_box(hwndFrame, EntPrivProc, dialog_template(DLG_ENTRY));
-  return list_channels == 1;
+  // Only OK ends the dialog with DID_OK; a dialog that goes down with its
+  // owner ends with 0.
+  if (dialog_box(hwndFrame, EntPrivProc, dialog_template(DLG_ENTRY)) != DID_OK) return std::nullopt;
+  return szNick;
 }

@@ -12,12 +12,26 @@
 
 namespace {
 
+// The first line whose first word is the nick, with an operator's or a
+// voiced user's sign in front or without, letter case ignored as the
+// registry ignores it. A line that merely begins with the nick is someone
+// else's: bob's quit must not take bobby's line.
+int find_nick_line(HWND list, std::string_view nick) {
+  const auto count = static_cast<int>(send(list, LM_QUERYITEMCOUNT));
+  for (int i = 0; i < count; ++i) {
+    const std::string line = list_item_text(list, i);
+    std::size_t pos = 0;
+    std::string_view word = next_word(line, pos);
+    if (!word.empty() && (word[0] == '@' || word[0] == '+')) word.remove_prefix(1);
+    if (iequals_ascii(word, nick)) return i;
+  }
+  return LIT_NONE;
+}
+
 void apply_change(HWND who, int code, std::string_view nick, std::string_view renamed) {
   const HWND list = window_from_id(who, kListWindowList);
   if (list == 0) return;
-  // The first line that begins with the nick, letter case ignored.
-  const int match = list_search_prefix(list, nick, 0);
-  if (match == LIT_ERROR) return;
+  const int match = find_nick_line(list, nick);
   const bool found = match != LIT_NONE;
   switch (code) {
     case NICK_ADD:
@@ -43,7 +57,6 @@ void delete_add_nick(nick_corr* rec, int code, std::string_view text) {
   std::size_t pos = 0;
   const std::string_view nick = next_word(text, pos);
   const std::string_view renamed = next_word(text, pos);
-  // An empty nick is a prefix of every line.
   if (nick.empty()) return;
   if (rec != nullptr) {
     if (const HWND who = rec->who_hwnd.load()) apply_change(who, code, nick, renamed);

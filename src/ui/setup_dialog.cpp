@@ -50,7 +50,7 @@ constexpr ListBox kLists[] = {
      "preferred_channels"},
 };
 
-// Fields shown whatever the file says (a missing key shows as a blank) and
+// Fields shown whatever the file says (a missing key shows empty) and
 // written back as read, empty or not.
 // A name field also keeps to the program's name size in bytes.
 struct IdentityField {
@@ -75,10 +75,12 @@ struct NumberField {
 };
 
 // Texts written only when not empty; an emptied field keeps what was stored.
+// A path of blanks only counts as empty: stored, it would name no folder.
 struct MessageField {
   int id;
   const char* key;
   SharedText* global;
+  bool blanks_are_empty;
 };
 
 struct Switch {
@@ -117,10 +119,10 @@ const NumberField* numbers(std::size_t* count) {
 
 const MessageField* messages(std::size_t* count) {
   static const MessageField table[] = {
-      {IDC_SETUP_DISC, "disc_server_msg", &discservmsg},
-      {IDC_SETUP_KICK, "kick_msg", &kickmsg},
-      {IDC_SETUP_AWAY, "away_msg", &awaymsg},
-      {IDC_SETUP_DCC_PATH, "dcc_default_path", &dccdefaultpath},
+      {IDC_SETUP_DISC, "disc_server_msg", &discservmsg, false},
+      {IDC_SETUP_KICK, "kick_msg", &kickmsg, false},
+      {IDC_SETUP_AWAY, "away_msg", &awaymsg, false},
+      {IDC_SETUP_DCC_PATH, "dcc_default_path", &dccdefaultpath, true},
   };
   *count = std::size(table);
   return table;
@@ -129,6 +131,12 @@ const MessageField* messages(std::size_t* count) {
 std::string field_text(HWND dlg, int id, std::size_t max_chars) {
   const std::string text = query_item_text(dlg, id);
   return text.substr(0, utf8_offset(text, max_chars));
+}
+
+// The settings file reads an empty or missing value as a blank; the field
+// shows it empty, so that OK stores an empty value and not the blank.
+std::string shown(const std::string& value) {
+  return is_blank_value(value) ? std::string() : value;
 }
 
 void show_settings(HWND dlg) {
@@ -141,13 +149,13 @@ void show_settings(HWND dlg) {
   }
   for (const IdentityField& field : kIdentity) {
     read_ini(field.key, value);
-    set_item_text(dlg, field.id, value);
+    set_item_text(dlg, field.id, shown(value));
   }
   std::size_t count = 0;
   for (const NumberField* f = numbers(&count); count > 0; ++f, --count)
-    if (read_ini(f->key, value) == 1) set_item_text(dlg, f->id, value);
+    if (read_ini(f->key, value) == 1) set_item_text(dlg, f->id, shown(value));
   for (const MessageField* f = messages(&count); count > 0; ++f, --count)
-    if (read_ini(f->key, value) == 1) set_item_text(dlg, f->id, value);
+    if (read_ini(f->key, value) == 1) set_item_text(dlg, f->id, shown(value));
   // Only the program's own spelling ticks a box; "Yes" reads as not ticked.
   for (const Switch* s = switches(&count); count > 0; ++s, --count) {
     const bool on = read_ini(s->key, value) == 1 && value == "yes";
@@ -197,7 +205,7 @@ std::vector<IniSetting> collect_settings(HWND dlg) {
   }
   for (const MessageField* f = messages(&count); count > 0; ++f, --count) {
     const std::string text(cut_utf8(query_item_text(dlg, f->id), kMessageTextMax));
-    if (text.empty()) continue;
+    if (text.empty() || (f->blanks_are_empty && is_blank_value(text))) continue;
     out.push_back({f->key, text});
     f->global->set(text);
   }

@@ -317,7 +317,7 @@ TEST_F(OutputTest, WorkerLinesArriveWholeAndInOrderWhileTheMainThreadIsBusy) {
 }
 
 TEST_F(OutputTest, TopicReachesTheTitleWhenTheOptionsDialogIsClosed) {
-  ASSERT_EQ(create_chat_win("#os2"), 1);
+  ASSERT_EQ(create_chat_win("#os2").created, 1);
   nick_corr* chan = find_nick_corr("#os2");
   print_chantop(chan, "#os2 Welcome\n");
   process_events(0);
@@ -326,7 +326,7 @@ TEST_F(OutputTest, TopicReachesTheTitleWhenTheOptionsDialogIsClosed) {
 }
 
 TEST_F(OutputTest, RoutingHelpersFallBackToTheChannelWindow) {
-  ASSERT_EQ(create_chat_win("#os2"), 1);
+  ASSERT_EQ(create_chat_win("#os2").created, 1);
   nick_corr* chan = find_nick_corr("#os2");
   print_who(chan, "alice H  ~a@host 0 Alice\n");
   print_chanopt(chan, "#os2 +tn \n");

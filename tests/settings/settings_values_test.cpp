@@ -55,4 +55,26 @@ TEST(SettingsValues, WindowPositions) {
   EXPECT_FALSE(read_window_position("whois_window", pos));
 }
 
+// A DCC folder of blanks only is no folder: older Setup dialogs stored a
+// blank for an empty field, and received files then went to " /name".
+TEST(SettingsValues, DccDefaultPathOfBlanksIsNone) {
+  struct Case {
+    const char* file;
+    const char* path;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"dcc_default_path=\n", ""},
+      {"dcc_default_path= \n", ""},
+      {"dcc_default_path=   \n", ""},
+      {"dcc_default_path=/tmp/dcc\n", "/tmp/dcc"},
+      {"dcc_default_path= /tmp/dcc\n", " /tmp/dcc"},
+  };
+  for (const auto& c : cases) {
+    TempWorkDir dir;
+    dir.write("quorvi.ini", c.file);
+    EXPECT_EQ(read_dcc_default_path(), c.path) << c.file;
+  }
+}
+
 }  // namespace

@@ -106,6 +106,14 @@ TEST_F(StartupTest, IntegerSettingsAreDecimal) {
   EXPECT_EQ(ulForeColor.load(), 9);
 }
 
+// Older Setup dialogs stored a blank for an empty DCC folder; it is no
+// folder, or every received file would be written under " /name".
+TEST_F(StartupTest, ABlankDccFolderIsNone) {
+  dir.write("quorvi.ini", "dcc_default_path= \n");
+  start();
+  EXPECT_EQ(dccdefaultpath.get(), "");
+}
+
 TEST_F(StartupTest, LostConnectionWithoutAutoConnectSaysSoOnce) {
   const HWND main_window = start();
   send(main_window, UM_SERVER_LOST, 622, 0);

@@ -10,7 +10,6 @@
 
 void reset_registry() {
   nick_corr_head.store(nullptr);
-  nick_corr_temp = nullptr;
 }
 
 void reset_program_state() {

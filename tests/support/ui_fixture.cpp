@@ -68,7 +68,6 @@ void ConversationTest::SetUp() {
   general = add_nick_corr("");
   general->hwnd = chat;
   general->wrap_width = 200;
-  nick_corr_temp = general;
 }
 
 void close_program_for_tests() {

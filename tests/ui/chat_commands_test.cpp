@@ -145,16 +145,24 @@ TEST_F(ChatCommandsTest, JoinAndPrivateChatAskFirstAndCancelEndsThem) {
   EXPECT_EQ(find_nick_corr("dave")->next.load(), nullptr);  // nothing new opened
 }
 
+// The prompt answers with the text given with OK, cut to 31 characters, or
+// with nothing when cancelled: an empty answer is still an answer. The last
+// answer stays for the channel search.
 TEST_F(ChatCommandsTest, EntryDialogCutsTheAnswerAndKeepsItOnCancel) {
+  using Answer = std::optional<std::string>;
   answer_entry("abcdefghijklmnopqrstuvwxyz0123456789");
-  EXPECT_TRUE(ask_entry("Enter Nickname"));
-  EXPECT_EQ(szNick, "abcdefghijklmnopqrstuvwxyz01234");
+  EXPECT_EQ(ask_entry("Enter Nickname"), Answer("abcdefghijklmnopqrstuvwxyz01234"));
   answer_entry(nullptr);
-  EXPECT_FALSE(ask_entry("Enter Nickname"));
+  EXPECT_EQ(ask_entry("Enter Nickname"), std::nullopt);
   EXPECT_EQ(szNick, "abcdefghijklmnopqrstuvwxyz01234");
   answer_entry("");
-  EXPECT_TRUE(ask_entry("Enter Nickname"));
+  EXPECT_EQ(ask_entry("Enter Nickname"), Answer(""));
   EXPECT_EQ(szNick, "");
+  // The title bar's close button cancels as Esc does.
+  set_dialog_hook([](HWND dlg, int id) {
+    if (id == DLG_ENTRY) simulate_close(dlg);
+  });
+  EXPECT_EQ(ask_entry("Enter Nickname"), std::nullopt);
 }
 
 TEST_F(ChatCommandsTest, AwayNeedsItsTextBackAlwaysWorks) {

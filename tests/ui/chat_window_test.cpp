@@ -16,7 +16,7 @@ namespace {
 class ChatWindowTest : public ConversationTest {
  protected:
   nick_corr* open(const char* name) {
-    EXPECT_EQ(create_chat_win(name), 1);
+    EXPECT_EQ(create_chat_win(name).created, 1);
     return find_nick_corr(name);
   }
   std::string entry(const nick_corr* rec) { return query_item_text(rec->hwnd, kChatEntry); }

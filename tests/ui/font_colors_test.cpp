@@ -30,7 +30,7 @@ class FontColorsTest : public ConversationTest {
     ConversationTest::TearDown();
   }
   nick_corr* open(const char* name) {
-    EXPECT_EQ(create_chat_win(name), 1);
+    EXPECT_EQ(create_chat_win(name).created, 1);
     return find_nick_corr(name);
   }
   // A who-is-here window and the channel list window, as their commands

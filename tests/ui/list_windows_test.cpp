@@ -185,14 +185,62 @@ TEST_F(ListWindowsTest, JoinsPartsQuitsAndNickChangesKeepTheListsCurrent) {
   forward_to_main_window();
   EXPECT_EQ(who_lines(), (Lines{"caroline", "bobby", "bob"}));
 
-  // The match is by prefix: bob's PART removes the first line that starts
-  // with "bob", which is bobby's.
+  // bob's PART takes bob's line, not bobby's above it.
   parse_msg(":bob!u@h PART #os2\r");
-  EXPECT_EQ(who_lines(), (Lines{"caroline", "bob"}));
+  EXPECT_EQ(who_lines(), (Lines{"caroline", "bobby"}));
   parse_msg(":bob!u@h QUIT :gone\r");
   forward_to_main_window();
-  EXPECT_EQ(who_lines(), (Lines{"caroline"}));
+  EXPECT_EQ(who_lines(), (Lines{"caroline", "bobby"}));
   EXPECT_TRUE(list_items(list_of(other->who_hwnd.load())).empty());
+}
+
+// A change concerns the line of that whole nick, with its @ or + in front
+// or without, letter case ignored; a longer nick that starts the same is
+// someone else's line.
+TEST_F(ListWindowsTest, NickListChangesMatchTheWholeNick) {
+  const HWND who = who_window();
+  const Lines listed = {"bobby", "@Bob", "+bobbie", "bob_    H ~b@host.example 0 B"};
+  struct Case {
+    const char* line;
+    Lines after;
+  };
+  const Case cases[] = {
+      {":bob!u@h QUIT :gone", {"bobby", "+bobbie", "bob_    H ~b@host.example 0 B"}},
+      {":bob!u@h PART #os2", {"bobby", "+bobbie", "bob_    H ~b@host.example 0 B"}},
+      {":bob!u@h NICK :robert", {"bobby", "robert", "+bobbie", "bob_    H ~b@host.example 0 B"}},
+      {":bob!u@h JOIN :#os2", listed},
+      {":BOBBIE!u@h PART #os2", {"bobby", "@Bob", "bob_    H ~b@host.example 0 B"}},
+      {":bob_!u@h QUIT :gone", {"bobby", "@Bob", "+bobbie"}},
+      {":bo!u@h JOIN :#os2", {"bo", "bobby", "@Bob", "+bobbie", "bob_    H ~b@host.example 0 B"}},
+      {":b!u@h NICK :c", listed},
+  };
+  for (const Case& c : cases) {
+    send(list_of(who), LM_DELETEALL);
+    for (const std::string& line : listed) send_text(list_of(who), LM_INSERTITEM, LIT_END, line);
+    parse_msg(std::string(c.line) + "\r");
+    forward_to_main_window();
+    EXPECT_EQ(who_lines(), c.after) << c.line;
+  }
+}
+
+// Each list window shows its own popup menu: 282 for who is here, 285 for
+// the channel list.
+TEST_F(ListWindowsTest, EachListWindowHasItsOwnPopupMenu) {
+  const HWND who = who_window();
+  const HWND channels = open_channel_list();
+  std::vector<int> popups;
+  set_popup_hook([&](int menu_id, const std::vector<int>&) {
+    popups.push_back(menu_id);
+    return 0;
+  });
+  send(who, WM_BUTTON2DOWN, make_long(10, 10));
+  send(channels, WM_BUTTON2DOWN, make_long(10, 10));
+  process_events(0);
+  EXPECT_EQ(popups, (std::vector<int>{282, 285}));
+  EXPECT_EQ(menu_template(282).items.size(), 10u);
+  EXPECT_EQ(menu_template(282).items.back().text, "~Ban");
+  EXPECT_EQ(menu_template(285).items.size(), 2u);
+  EXPECT_EQ(menu_template(285).items.front().text, "~Join");
 }
 
 TEST_F(ListWindowsTest, ChannelOptionsFillFromTheRepliesAndSendTheChanges) {
@@ -256,6 +304,48 @@ TEST_F(ListWindowsTest, ChannelOptionsFillFromTheRepliesAndSendTheChanges) {
   send(dlg, WM_CLOSE);
   process_events(0);
   EXPECT_EQ(channel->chanopt_hwnd.load(), 0u);
+}
+
+// The boxes follow the letters of the mode word only; its parameters go,
+// in order, to the letters that take one (k, l), whatever letters a key
+// happens to contain.
+TEST_F(ListWindowsTest, ChannelOptionsTakeModeLettersFromTheModeWord) {
+  struct Case {
+    const char* modes;
+    const char* ticked;  // letters whose boxes are checked
+    const char* limit;   // the limit field afterwards
+    Lines sent;          // Change Options with the boxes as shown
+  };
+  const Case cases[] = {
+      {"+tnl 25", "tnl", "25", {"MODE #os2 +ntl 25", "MODE #os2 -smip"}},
+      {"+kl key 50", "l", "50", {"MODE #os2 +l 50", "MODE #os2 -smntip"}},
+      {"+lk 50 key", "l", "50", {"MODE #os2 +l 50", "MODE #os2 -smntip"}},
+      {"+tnk smnt", "tn", "", {"MODE #os2 +nt ", "MODE #os2 -smilp"}},
+      {"+kmt pist", "mt", "", {"MODE #os2 +mt ", "MODE #os2 -snilp"}},
+      {"+spl 7", "spl", "7", {"MODE #os2 +slp 7", "MODE #os2 -mnti"}},
+  };
+  const std::pair<char, int> boxes[] = {
+      {'s', IDC_CHANOPT_SECRET},      {'m', IDC_CHANOPT_MODERATED},
+      {'n', IDC_CHANOPT_NO_OUTSIDE},  {'t', IDC_CHANOPT_TOPIC_BY_OPS},
+      {'i', IDC_CHANOPT_INVITE_ONLY}, {'l', IDC_CHANOPT_LIMITED},
+      {'p', IDC_CHANOPT_PRIVATE}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.modes);
+    open_channel_options(channel);
+    process_events(0);
+    sent();
+    const HWND dlg = channel->chanopt_hwnd.load();
+    set_item_text(dlg, IDC_CHANOPT_LIMIT, "");
+    parse_msg(std::string(":srv 324 me #os2 ") + c.modes + "\r");
+    process_events(0);
+    for (const auto& [letter, id] : boxes) {
+      const bool ticked = std::string(c.ticked).find(letter) != std::string::npos;
+      EXPECT_EQ(send_item(dlg, id, BM_QUERYCHECK), ticked ? 1 : 0) << letter;
+    }
+    EXPECT_EQ(query_item_text(dlg, IDC_CHANOPT_LIMIT), c.limit);
+    command(dlg, IDC_CHANOPT_CHANGE_OPTIONS);
+    EXPECT_EQ(sent(), c.sent);
+  }
 }
 
 TEST_F(ListWindowsTest, AClosedWhoWindowReopensAtItsStoredPlace) {

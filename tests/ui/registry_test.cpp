@@ -44,26 +44,30 @@ TEST_F(RegistryTest, LongNamesAreStoredCutAndStillFound) {
 }
 
 TEST_F(RegistryTest, OpeningAnOpenConversationOnlyRaisesIt) {
-  ASSERT_EQ(create_chat_win("Bob"), 1);
+  const ChatWin opened = create_chat_win("Bob");
+  ASSERT_EQ(opened.created, 1);
   nick_corr* bob = find_nick_corr("bob");
   ASSERT_NE(bob->hwnd, 0u);
-  EXPECT_EQ(nick_corr_temp, bob);
+  EXPECT_EQ(opened.rec, bob);
   EXPECT_EQ(query_window_text(bob->hwnd), "Bob - Private Chat");
   set_window_text(bob->hwnd, "changed");
   const HWND first = bob->hwnd;
-  EXPECT_EQ(create_chat_win("BOB"), 0);
+  // Raising hands back the record of the open window, whatever the case.
+  const ChatWin raised = create_chat_win("BOB");
+  EXPECT_EQ(raised.created, 0);
+  EXPECT_EQ(raised.rec, bob);
   EXPECT_EQ(bob->hwnd, first);
   EXPECT_EQ(query_window_text(bob->hwnd), "changed");
 }
 
 TEST_F(RegistryTest, ReopeningReusesTheRecordWithAFreshCount) {
-  ASSERT_EQ(create_chat_win("#os2"), 1);
+  ASSERT_EQ(create_chat_win("#os2").created, 1);
   nick_corr* chan = find_nick_corr("#os2");
   print_user_msg(1, chan, "some text");
   EXPECT_EQ(chan->line_count.load(), 1);
   EXPECT_EQ(win_dismissed(chan->hwnd), chan);
   EXPECT_EQ(chan->hwnd.load(), 0u);
-  ASSERT_EQ(create_chat_win("#os2"), 1);
+  ASSERT_EQ(create_chat_win("#os2").created, 1);
   EXPECT_EQ(find_nick_corr("#os2"), chan);
   EXPECT_EQ(chan->line_count.load(), 0);
   EXPECT_EQ(query_window_text(chan->hwnd), "#os2");
@@ -71,7 +75,7 @@ TEST_F(RegistryTest, ReopeningReusesTheRecordWithAFreshCount) {
 
 TEST_F(RegistryTest, OnlyAHashMarksAChannel) {
   for (const char* name : {"&local", "+modeless", "bob"}) {
-    ASSERT_EQ(create_chat_win(name), 1);
+    ASSERT_EQ(create_chat_win(name).created, 1);
     EXPECT_EQ(query_window_text(find_nick_corr(name)->hwnd), std::string(name) + " - Private Chat");
   }
 }
@@ -91,7 +95,7 @@ TEST_F(RegistryTest, StoredPositionsAndTheWrapWidth) {
     const std::string name = "#w" + std::to_string(n++);
     nick_corr* rec = add_nick_corr(name);
     rec->wrap_width = 77;
-    ASSERT_EQ(create_chat_win(name), 1);
+    ASSERT_EQ(create_chat_win(name).created, 1);
     const Swp pos = query_window_pos(rec->hwnd);
     EXPECT_EQ(pos.x, 10);
     EXPECT_EQ(pos.y, 20);
@@ -102,7 +106,7 @@ TEST_F(RegistryTest, StoredPositionsAndTheWrapWidth) {
 
 TEST_F(RegistryTest, PrivateWindowsUseTheirOwnPositionKey) {
   dir.write("quorvi.ini", "channel_window=10 20 300 200\nprivate_window=50 60 400 250\n");
-  ASSERT_EQ(create_chat_win("bob"), 1);
+  ASSERT_EQ(create_chat_win("bob").created, 1);
   const Swp pos = query_window_pos(find_nick_corr("bob")->hwnd);
   EXPECT_EQ(pos.x, 50);
   EXPECT_EQ(pos.y, 60);
@@ -110,8 +114,8 @@ TEST_F(RegistryTest, PrivateWindowsUseTheirOwnPositionKey) {
 }
 
 TEST_F(RegistryTest, CascadeLinesUpOpenWindowsInRegistryOrder) {
-  ASSERT_EQ(create_chat_win("#a"), 1);
-  ASSERT_EQ(create_chat_win("b"), 1);
+  ASSERT_EQ(create_chat_win("#a").created, 1);
+  ASSERT_EQ(create_chat_win("b").created, 1);
   add_nick_corr("closed");
   cascade_win();
   int expected = 0;
@@ -137,11 +141,11 @@ TEST_F(RegistryTest, DismissingAChannelLeavesItOnlyWhileConnected) {
   ASSERT_EQ(sock_connect(client.get(), 0x7F000001, port), 0);
   SocketGuard peer(sock_accept(listener.get()));
 
-  ASSERT_EQ(create_chat_win("#os2"), 1);
+  ASSERT_EQ(create_chat_win("#os2").created, 1);
   nick_corr* chan = find_nick_corr("#os2");
   win_dismissed(chan->hwnd);  // not connected: nothing goes out
 
-  ASSERT_EQ(create_chat_win("#os2"), 1);
+  ASSERT_EQ(create_chat_win("#os2").created, 1);
   server_sock = client.get();
   read_thread_id = 42;
   win_dismissed(chan->hwnd);
@@ -156,7 +160,7 @@ TEST_F(RegistryTest, DismissingAChannelLeavesItOnlyWhileConnected) {
 }
 
 TEST_F(RegistryTest, DismissingAPrivateWindowClosesItsDccChat) {
-  ASSERT_EQ(create_chat_win("bob"), 1);
+  ASSERT_EQ(create_chat_win("bob").created, 1);
   nick_corr* bob = find_nick_corr("bob");
   const SOCKET chat = sock_create();
   bob->dcc_sock = chat;

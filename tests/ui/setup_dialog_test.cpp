@@ -12,6 +12,7 @@
 #include "script/filter.h"
 #include "settings/settings_file.h"
 #include "support/ui_fixture.h"
+#include "ui/dcc_send_dialog.h"
 
 namespace {
 
@@ -176,17 +177,17 @@ TEST_F(SetupDialogTest, OkWritesEveryKeyBackAndUpdatesTheProgram) {
 TEST_F(SetupDialogTest, MissingKeysAreWrittenAsTheDialogShowsThem) {
   dir.write(kSettingsFile, "");
   const HWND dlg = open_setup();
-  // A missing identity key reads as a blank and is written back so.
-  EXPECT_EQ(query_item_text(dlg, IDC_SETUP_NICK), " ");
+  // A missing identity key shows empty and is written back empty.
+  EXPECT_EQ(query_item_text(dlg, IDC_SETUP_NICK), "");
   EXPECT_EQ(query_item_text(dlg, IDC_SETUP_INTERVAL), "");
   send_item(dlg, IDC_SETUP_TO_TOP, BM_SETCHECK, 1);
   press(dlg, CMD_OK);
   const std::vector<std::string> expected = {
       "server=",
-      "port= ",
-      "nickname= ",
-      "realname= ",
-      "userid= ",
+      "port=",
+      "nickname=",
+      "realname=",
+      "userid=",
       "notify=",
       "preferred_channels=",
       "default_to_top_window=yes",
@@ -256,6 +257,50 @@ TEST_F(SetupDialogTest, EmptiedMessageTextsKeepTheirStoredValue) {
   EXPECT_EQ(kickmsg.get(), "Go away");
 }
 
+// A fresh settings file holds its text keys with empty values; OK leaves
+// them empty, never a blank, and a received file then goes where it was
+// offered to, not under a name beginning with a blank.
+TEST_F(SetupDialogTest, EmptyValuesStayEmpty) {
+  const std::string fresh =
+      "server=\nport=6667\nnickname=\nrealname=\nuserid=\nnotify=\n"
+      "preferred_channels=\ninterval=400\ndisc_server_msg=Leaving\nkick_msg=\n"
+      "away_msg=Away\ndcc_send_size=1024\n";
+  struct Case {
+    const char* name;
+    const char* stored_path;  // the file's dcc_default_path line
+    const char* typed_path;   // null: the field as shown
+    const char* path_after;   // what the file holds for it after OK
+  };
+  const Case cases[] = {
+      {"fresh file", "dcc_default_path=", nullptr, ""},
+      // Older dialogs stored the blank: it reads as no folder.
+      {"stored blank", "dcc_default_path= ", nullptr, " "},
+      {"typed blanks", "dcc_default_path=", "   ", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir.write(kSettingsFile, fresh + c.stored_path + "\n");
+    dccdefaultpath.set("");
+    const HWND dlg = open_setup();
+    for (int id :
+         {IDC_SETUP_NICK, IDC_SETUP_REALNAME, IDC_SETUP_USERID, IDC_SETUP_KICK, IDC_SETUP_DCC_PATH})
+      EXPECT_EQ(query_item_text(dlg, id), "") << id;
+    if (c.typed_path != nullptr) set_item_text(dlg, IDC_SETUP_DCC_PATH, c.typed_path);
+    press(dlg, CMD_OK);
+    for (const std::string& line : lines_of(dir.read(kSettingsFile))) {
+      if (line.rfind("dcc_default_path=", 0) == 0) {
+        EXPECT_EQ(line, std::string("dcc_default_path=") + c.path_after);
+      } else {
+        EXPECT_NE(line.back(), ' ') << line;
+      }
+    }
+    EXPECT_EQ(dccdefaultpath.get(), "");
+    const HWND send_dlg = open_dcc_send_dialog();
+    opened.push_back(send_dlg);
+    EXPECT_EQ(query_item_text(send_dlg, IDC_DCC_FILE), "");
+  }
+}
+
 TEST_F(SetupDialogTest, AddPutsTheTypedItemFirstDeleteTakesTheSelectedOne) {
   dir.write(kSettingsFile, kFullSettings);
   const HWND dlg = open_setup();
@@ -283,6 +328,40 @@ TEST_F(SetupDialogTest, AddPutsTheTypedItemFirstDeleteTakesTheSelectedOne) {
   EXPECT_EQ(value, "irc3 irc1 irc2 ");
   read_ini("notify", value);
   EXPECT_EQ(value, "bob ");
+}
+
+// Delete takes only an item the user picked from a list. Right after the
+// dialog opens nothing is picked, whichever item its field shows.
+TEST_F(SetupDialogTest, DeleteTakesOnlyWhatTheUserPicked) {
+  using Items = std::vector<std::string>;
+  dir.write(kSettingsFile, kFullSettings);
+  const HWND dlg = open_setup();
+  for (int del : {IDC_SETUP_SERVER_DELETE, IDC_SETUP_NOTIFY_DELETE, IDC_SETUP_PREFERRED_DELETE})
+    press(dlg, del);
+  EXPECT_EQ(items(dlg, IDC_SETUP_SERVER), (Items{"irc1", "irc2"}));
+  EXPECT_EQ(items(dlg, IDC_SETUP_NOTIFY), (Items{"bob", "carol"}));
+  EXPECT_EQ(items(dlg, IDC_SETUP_PREFERRED), (Items{"#os2"}));
+
+  // The arrow key steps to the next server: that one is picked, and once it
+  // is gone nothing is.
+  set_focus(window_from_id(dlg, IDC_SETUP_SERVER));
+  simulate_key(dlg, 0, KEY_DOWN);
+  press(dlg, IDC_SETUP_SERVER_DELETE);
+  EXPECT_EQ(items(dlg, IDC_SETUP_SERVER), (Items{"irc1"}));
+  press(dlg, IDC_SETUP_SERVER_DELETE);
+  EXPECT_EQ(items(dlg, IDC_SETUP_SERVER), (Items{"irc1"}));
+
+  // An added item is not picked either, not even in a list that was empty.
+  send_item(dlg, IDC_SETUP_PREFERRED, LM_DELETEALL);
+  set_item_text(dlg, IDC_SETUP_PREFERRED, "#new");
+  press(dlg, IDC_SETUP_PREFERRED_ADD);
+  press(dlg, IDC_SETUP_PREFERRED_DELETE);
+  EXPECT_EQ(items(dlg, IDC_SETUP_PREFERRED), (Items{"#new"}));
+
+  press(dlg, CMD_OK);
+  EXPECT_EQ(stored_setting("server"), "irc1 ");
+  EXPECT_EQ(stored_setting("notify"), "bob carol ");
+  EXPECT_EQ(stored_setting("preferred_channels"), "#new ");
 }
 
 TEST_F(SetupDialogTest, EscAndTheCloseButtonWriteNothing) {

@@ -34,7 +34,7 @@ class WindowListTest : public ConversationTest {
     ConversationTest::TearDown();
   }
   nick_corr* open(const char* name) {
-    EXPECT_EQ(create_chat_win(name), 1);
+    EXPECT_EQ(create_chat_win(name).created, 1);
     return find_nick_corr(name);
   }
   HWND list() const { return window_from_id(TaskLstDlg, kListWindowList); }

@@ -26,7 +26,7 @@ class WindowPositionsTest : public ConversationTest {
     ConversationTest::TearDown();
   }
   nick_corr* open(const char* name) {
-    EXPECT_EQ(create_chat_win(name), 1);
+    EXPECT_EQ(create_chat_win(name).created, 1);
     return find_nick_corr(name);
   }
   void place(HWND hwnd, int x, int y, int cx, int cy) {
