@@ -45,8 +45,8 @@ MRESULT MyWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       return 0;
     case UM_SERVER_LOST:
       // No attempt starts while a replay plays: its failures would show
-      // among the replayed lines. Once it has ended the user connects
-      // from the menu.
+      // among the replayed lines. The loss is told as without auto_connect,
+      // and the user connects again from the menu.
       if (auto_connect == 1 && !replay_playing()) {
         auto_server_connect();
       } else {
