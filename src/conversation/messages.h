@@ -15,6 +15,9 @@ enum : ULONG {
 
 // mp1 of the messages whose receiver does not read it.
 inline constexpr MPARAM kParamNotRead = 622;
+// mp1 of UM_OPENCHAT for a message read back by a replay: it is shown
+// without event scripts, so nothing it shows can send a line.
+inline constexpr MPARAM kOpenChatReplayed = 625;
 
 enum : int {
   NICK_DELETE = 622,

@@ -130,6 +130,31 @@ CtcpOutcome ctcp_stage(const std::string& nick, std::string& text) {
   return CtcpOutcome::Show;
 }
 
+std::optional<std::string> replayed_request_line(const std::string& nick, const std::string& text) {
+  const std::string who(cut_field(nick));
+  if (contains(text, PING)) return strfmt("*** Replayed: %s asked for PING ***\n", who.c_str());
+  if (const auto at = text.find(DCCSEND); at != std::string::npos) {
+    std::string_view offer = std::string_view(text).substr(at);
+    std::size_t pos = 0;
+    next_word(offer, pos);  // the marker with the word DCC
+    next_word(offer, pos);  // SEND
+    const std::string file(cut_utf8(next_word(offer, pos), kDccPathMax));
+    next_word(offer, pos);  // address
+    next_word(offer, pos);  // port
+    const DigitRun size = leading_digits(next_word(offer, pos));
+    const std::string size_text =
+        size.length == 0 ? std::string("size not given")
+                         : strfmt("%llu bytes", static_cast<unsigned long long>(size.value));
+    return strfmt("*** Replayed: %s offered file %s (%s) by DCC ***\n", who.c_str(), file.c_str(),
+                  size_text.c_str());
+  }
+  if (contains(text, DCCCHAT))
+    return strfmt("*** Replayed: %s offered a DCC chat ***\n", who.c_str());
+  if (contains(text, VERSION) || contains(text, VERSIONL))
+    return strfmt("*** Replayed: %s asked for VERSION ***\n", who.c_str());
+  return std::nullopt;
+}
+
 std::optional<std::string> action_form(const std::string& nick, std::string text) {
   if (!contains(text, ACTION)) return std::nullopt;
   if (const auto last = text.rfind(kCtcpDelim); last != std::string::npos) text[last] = ' ';

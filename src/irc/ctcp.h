@@ -27,6 +27,14 @@ enum class CtcpOutcome {
 // replaced the line's carriage return. Reader thread.
 CtcpOutcome ctcp_stage(const std::string& nick, std::string& text);
 
+// What a replayed PRIVMSG shows instead of going through the stage: the
+// line "*** Replayed: ... ***\n" that says which request (PING, VERSION) or
+// which offer (the file, its size, or a chat) the recording holds, found as
+// the stage finds them, whatever the DCC switches say now; nullopt when the
+// text holds none and shows as an ordinary message. Nothing is answered,
+// taken or counted by the flood control.
+std::optional<std::string> replayed_request_line(const std::string& nick, const std::string& text);
+
 // The display form "* nick action *\n" when `text` holds an ACTION request;
 // nullopt when it holds none (the caller then uses its plain form).
 std::optional<std::string> action_form(const std::string& nick, std::string text);

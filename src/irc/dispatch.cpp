@@ -70,6 +70,9 @@ struct Incoming {
   Tokens tokens;
   std::string nick;  // empty when the line has no sender nickname
   std::string_view command;
+  LineOrigin origin = LineOrigin::Server;
+
+  bool replayed() const { return origin == LineOrigin::Replay; }
 };
 
 enum class Outcome { Handled, Finished };  // Finished: no notify poll
@@ -146,8 +149,16 @@ Outcome on_privmsg(Incoming& in) {
   std::string text = drop_first(rest);
 
   // A request from a server has nobody to answer and no peer to offer.
-  if (!in.nick.empty() && ctcp_stage(in.nick, text) == CtcpOutcome::Finished)
-    return Outcome::Finished;
+  if (!in.nick.empty()) {
+    if (in.replayed()) {
+      if (std::optional<std::string> line = replayed_request_line(in.nick, text)) {
+        show(general(), std::move(*line));
+        return Outcome::Finished;
+      }
+    } else if (ctcp_stage(in.nick, text) == CtcpOutcome::Finished) {
+      return Outcome::Finished;
+    }
+  }
 
   const std::optional<std::string> action = action_form(in.nick, text);
   nick_corr* rec = nullptr;
@@ -159,7 +170,11 @@ Outcome on_privmsg(Incoming& in) {
     rec = in.nick.empty() ? nullptr : find_nick_corr(in.nick);
     if (rec == nullptr || rec->hwnd.load() == 0) {
       if (!in.nick.empty() && autolaunch_private_window == 1) {
-        if (nick_corr* head = general()) post_text(head->hwnd, UM_OPENCHAT, kParamNotRead, shown);
+        // The general window shows a replayed message without event
+        // scripts: their results would go out from the main thread.
+        if (nick_corr* head = general())
+          post_text(head->hwnd, UM_OPENCHAT, in.replayed() ? kOpenChatReplayed : kParamNotRead,
+                    shown);
         return Outcome::Finished;
       }
       rec = in.nick.empty() ? general() : focused_if(default_priv_to_top);
@@ -218,7 +233,7 @@ Outcome on_part(Incoming& in) {
 Outcome on_ping(Incoming& in) {
   const Word token = in.tokens.word();
   if (!token) return parse_error(in.tokens, 16);
-  write_to_server(nullptr, "/PONG " + std::string(*token));
+  if (!in.replayed()) write_to_server(nullptr, "/PONG " + std::string(*token));
   return Outcome::Handled;
 }
 
@@ -266,7 +281,8 @@ Outcome on_nick(Incoming& in) {
   // Only a sender and a new name make a rename; anything less is shown but
   // changes no list.
   if (!in.nick.empty() && !renamed.empty()) {
-    if (iequals_ascii(in.nick, MyCurNick.get())) MyCurNick.set(renamed);
+    // The recorded session's nickname is not the live one's.
+    if (!in.replayed() && iequals_ascii(in.nick, MyCurNick.get())) MyCurNick.set(renamed);
     post_text(hwndFrame, UM_NICKLIST, NICK_CHANGE, in.nick + " " + renamed);
   }
   show(focused_if(default_to_top),
@@ -295,6 +311,9 @@ Outcome on_join_refused(Incoming& in) {
   in.tokens.word();
   const Word channel = in.tokens.word();
   show(general(), strfmt(Format, text_of(channel).c_str()));
+  // Closing the window parts the channel: a recorded refusal leaves the
+  // live one alone.
+  if (in.replayed()) return Outcome::Handled;
   if (nick_corr* rec = found_or_null(channel)) post(rec->hwnd, WM_COMMAND, CMD_CLOSE_WINDOW, 0);
   return Outcome::Handled;
 }
@@ -369,8 +388,8 @@ Outcome on_list_bounds(Incoming&) {
   return Outcome::Finished;
 }
 
-Outcome on_end_of_motd(Incoming&) {
-  rejoin_channels();
+Outcome on_end_of_motd(Incoming& in) {
+  if (!in.replayed()) rejoin_channels();
   return Outcome::Finished;
 }
 
@@ -465,14 +484,14 @@ void notify_poll() {
 
 }  // namespace
 
-void parse_msg(std::string line) {
+void parse_msg(std::string line, LineOrigin origin) {
   // Protocol text ends at a NUL, as it always has.
   if (const auto nul = line.find('\0'); nul != std::string::npos) line.erase(nul);
   if (line.empty()) return;
   if (const auto cr = line.rfind('\r'); cr != std::string::npos) line[cr] = ' ';
   if (debug_stat == 2) write_log(general(), line);
 
-  Incoming in{Tokens(line), {}, {}};
+  Incoming in{Tokens(line), {}, {}, origin};
   Word command;
   if (line[0] != ':') {
     command = in.tokens.word();
@@ -514,5 +533,6 @@ void parse_msg(std::string line) {
 
   const Handler handler = route_for(in.command);
   const Outcome outcome = handler != nullptr ? handler(in) : on_other(in);
-  if (outcome == Outcome::Handled) notify_poll();
+  // The notify list is polled for the live connection's sake only.
+  if (outcome == Outcome::Handled && !in.replayed()) notify_poll();
 }

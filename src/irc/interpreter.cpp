@@ -12,6 +12,7 @@
 #include "irc/connection.h"
 #include "irc/flood.h"
 #include "irc/ignore.h"
+#include "irc/replay.h"
 
 std::atomic<std::int64_t> sping{0};
 
@@ -271,6 +272,17 @@ void install_interpreter_hooks(const InterpreterHooks& hooks) {
 
 void write_to_server(nick_corr* rec, std::string line) {
   if (line.empty()) return;
+  // A replay only shows: what a replayed line makes run (an event script's
+  // result) is neither sent nor done. Only the command word is named, as
+  // the rest could hold a password.
+  if (replaying_on_this_thread()) {
+    cut_at_line_break(line);
+    if (line.empty()) return;
+    const std::string_view word = line[0] == '/' ? first_word(line) : std::string_view("a message");
+    print_user_msg(1, rec != nullptr ? rec : nick_corr_head.load(),
+                   strfmt("*** Replayed: %s not sent ***\n", std::string(cut_field(word)).c_str()));
+    return;
+  }
   save_cmd(line);
   filter_outgoing(line);
   // A reader told to stop says nothing more, not even its automatic replies.

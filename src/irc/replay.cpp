@@ -15,6 +15,9 @@ namespace {
 // ours.
 std::atomic<int> live_replays{0};
 
+// Set for the life of print_tester on the thread that runs it.
+thread_local bool tl_replaying = false;
+
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
@@ -54,9 +57,21 @@ bool read_piece(std::FILE* file, long& left, std::string& piece) {
 void print_tester() {
   const File log(std::fopen("debug.log", "rb"));
   if (!log) return;
+  struct Marked {
+    Marked() { tl_replaying = true; }
+    ~Marked() { tl_replaying = false; }
+  } marked;
   long left = file_length(log.get());
   std::string piece;
-  while (read_piece(log.get(), left, piece)) parse_msg(piece);
+  while (read_piece(log.get(), left, piece)) parse_msg(piece, LineOrigin::Replay);
+}
+
+bool replay_playing() {
+  return live_replays.load() != 0;
+}
+
+bool replaying_on_this_thread() {
+  return tl_replaying;
 }
 
 int start_replay() {

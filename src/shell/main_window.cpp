@@ -4,6 +4,7 @@
 #include "dcc/dcc_chat.h"
 #include "irc/connection.h"
 #include "irc/dcc_offer.h"
+#include "irc/replay.h"
 #include "resources/ids.h"
 #include "shell/startup.h"
 #include "ui/conversation_windows.h"
@@ -42,7 +43,10 @@ MRESULT MyWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       open_dcc_recv_dialog(dcc_offer_snapshot());
       return 0;
     case UM_SERVER_LOST:
-      if (auto_connect == 1) {
+      // No attempt starts while a replay plays: its failures would show
+      // among the replayed lines. The loss is told as without auto_connect,
+      // and the user connects again from the menu.
+      if (auto_connect == 1 && !replay_playing()) {
         auto_server_connect();
       } else {
         DisplayMessage("Connection to the IRC Server is lost");

@@ -105,7 +105,14 @@ void init_startup() {
   dccdefaultpath.set(cut_utf8(read_dcc_default_path(), kMessageTextMax));
 }
 
-void init_general(HWND main_window) {
+Session session_from_args(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (argv[i] != nullptr && std::string_view(argv[i]) == "--replay") return Session::Replay;
+  }
+  return Session::Normal;
+}
+
+void init_general(HWND main_window, Session session) {
   read_font();
   read_int("foreground_color", ulForeColor, 0);
   read_int("backround_color", ulBackColor, 0);
@@ -131,8 +138,11 @@ void init_general(HWND main_window) {
   add_to_tasklist(chat, "Quorvi");
 
   std::string value;
+  // The switch is read either way: Setup shows and writes it back as stored.
   if (read_ini("auto_connect", value) == 1 && value == "yes") auto_connect = 1;
-  if (auto_connect == 1) auto_server_connect();
+  // A replay shows a recorded session; a live one beside it would mix its
+  // attempts and their failures into the recorded lines.
+  if (auto_connect == 1 && session == Session::Normal) auto_server_connect();
 
   filter = (read_ini("lang_filter", value) == 1 && value == "yes") ? 1 : 0;
   read_window_position("task_list_window", taskswp);
@@ -152,13 +162,9 @@ MRESULT ProdInfoDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 }
 
 void post_startup_commands(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    if (argv[i] != nullptr && std::string_view(argv[i]) == "--replay") {
-      // Handled once the message loop runs, as if chosen in the window.
-      post(hwndChatDlg, WM_COMMAND, CMD_REPLAY, 0);
-      return;
-    }
-  }
+  // Handled once the message loop runs, as if chosen in the window.
+  if (session_from_args(argc, argv) == Session::Replay)
+    post(hwndChatDlg, WM_COMMAND, CMD_REPLAY, 0);
 }
 
 int quorvi_main(int argc, char** argv) {
@@ -177,7 +183,7 @@ int quorvi_main(int argc, char** argv) {
     return 1;
   }
   hwndFrame = main_window;
-  init_general(main_window);
+  init_general(main_window, session_from_args(argc, argv));
   set_window_text(main_window, "Quorvi");
   post_startup_commands(argc, argv);
   const int rc = run_message_loop();

@@ -127,16 +127,16 @@ void show_popup(HWND hwnd, MPARAM position) {
              short1(position), short2(position), checked);
 }
 
-void open_chat_for_line(const char* line) {
+void open_chat_for_line(const char* line, int no_scripts) {
   if (line == nullptr) return;
   const std::string text(line);
   const std::string nick = speaker_nick(text);
   if (nick.empty()) return;
   const ChatWin chat = create_chat_win(nick);
   if (chat.created == 1) {
-    print_user_msg(0, chat.rec, text);
+    print_user_msg(no_scripts, chat.rec, text);
   } else {
-    print_user_msg(0, nick_corr_head.load(), text);
+    print_user_msg(no_scripts, nick_corr_head.load(), text);
   }
 }
 
@@ -228,7 +228,7 @@ MRESULT MainChatProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       set_item_text(hwnd, short1(mp1), param_text(mp2) ? param_text(mp2) : "");
       return 0;
     case UM_OPENCHAT:
-      open_chat_for_line(param_text(mp2));
+      open_chat_for_line(param_text(mp2), mp1 == kOpenChatReplayed ? 1 : 0);
       return 0;
     case UM_SETTITLE:
       set_title(hwnd, param_text(mp2));

@@ -1,7 +1,7 @@
 // Event scripts and both filters at work on every thread at once, against a
 // real IRC server: the reader runs them for server lines, a replay of
-// debug.log for its own lines, and the main thread for typed lines, titles
-// and reloads of the script table.
+// debug.log for its own lines (whose results are reported, never sent), and
+// the main thread for typed lines, titles and reloads of the script table.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -89,17 +89,24 @@ TEST_F(ScriptThreadsServerTest, ReaderReplayAndMainThreadRunScriptsAndFiltersTog
   }
 
   EXPECT_TRUE(process_events_until(
-      [&] {
-        return peer_count("ASK live") == kRounds && peer_count("ASK replayed") == kRounds &&
-               peer_count(" :typed ") == kRounds;
-      },
+      [&] { return peer_count("ASK live") == kRounds && peer_count(" :typed ") == kRounds; },
       60000))
-      << peer_count("ASK live") << " " << peer_count("ASK replayed") << " "
-      << peer_count(" :typed ");
+      << peer_count("ASK live") << " " << peer_count(" :typed ");
+  EXPECT_TRUE(wait_replay_done(30000));
+  EXPECT_TRUE(process_events_until(
+      [&] {
+        const Lines lines = shown(room);
+        return std::count(lines.begin(), lines.end(), "*** Replayed: a message not sent ***") ==
+               kRounds;
+      },
+      30000));
+  // Typed after the replay's lines, so everything before it has arrived.
+  write_to_server(room, "last");
+  EXPECT_TRUE(peer_sees(peer, "PRIVMSG #room :last"));
+  EXPECT_EQ(peer_count("ASK replayed"), 0u);
   for (int i = 0; i < kRounds; ++i) {
     const std::string n = std::to_string(i);
     EXPECT_EQ(peer_count("PRIVMSG #room :<#room <peer> ASK live " + n + " **** >"), 1u) << n;
-    EXPECT_EQ(peer_count("PRIVMSG #room :<#room <ghost> ASK replayed " + n + " **** >"), 1u) << n;
     EXPECT_EQ(peer_count("PRIVMSG #room :typed " + n + " ****"), 1u) << n;
     nick_corr* rec = find_nick_corr("darn" + n);
     ASSERT_NE(rec, nullptr);
