@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QProxyStyle>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -96,10 +97,121 @@ class QuietScrollBar : public QScrollBar {
   bool held_ = false;
 };
 
+// The look of the list's scroll bars. Fusion draws a light handle on a
+// darker track, so on a short bar the stretch of track above a handle at the
+// bottom reads as the handle; and it keeps arrows and a handle of at least
+// 26 pixels however short the bar, so a short bar shows one picture wherever
+// the list is. Here the handle stands out from its track in the colours of
+// the bar's own palette, and the arrows and the handle give way on a short
+// bar, so the handle always has room to show where the list is.
+class ListBarStyle : public QProxyStyle {
+ public:
+  explicit ListBarStyle(const QString& base_key) : QProxyStyle(base_key) {}
+
+  QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option,
+                       SubControl part, const QWidget* widget) const override {
+    const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);
+    if (control != CC_ScrollBar || bar == nullptr)
+      return QProxyStyle::subControlRect(control, option, part, widget);
+    const bool across = bar->orientation == Qt::Horizontal;
+    const QRect whole = bar->rect;
+    const int length = across ? whole.width() : whole.height();
+    const int thickness = across ? whole.height() : whole.width();
+    // Each arrow takes at most a quarter of the bar, leaving it half; one
+    // too small to show its arrow or to be hit is left out.
+    int arrow = std::max(0, std::min(thickness, length / 4));
+    if (arrow < thickness / 2) arrow = 0;
+    const int groove = std::max(0, length - 2 * arrow);
+    int handle = groove;
+    if (bar->maximum > bar->minimum) {
+      const qint64 range = qint64(bar->maximum) - bar->minimum;
+      const qint64 page = std::max(1, bar->pageStep);
+      handle = static_cast<int>(page * groove / (range + page));
+      // Long enough to catch with the mouse, short enough to move at least
+      // as far as it is long.
+      const int least = std::min(
+          QProxyStyle::pixelMetric(PM_ScrollBarSliderMin, option, widget), groove / 2);
+      handle = std::clamp(handle, std::max(1, least), std::max(1, groove));
+    }
+    const int start =
+        arrow + sliderPositionFromValue(bar->minimum, bar->maximum, bar->sliderPosition,
+                                        std::max(0, groove - handle), bar->upsideDown);
+    const auto span = [&](int from, int size) {
+      const QRect r = across ? QRect(whole.x() + from, whole.y(), size, whole.height())
+                             : QRect(whole.x(), whole.y() + from, whole.width(), size);
+      return visualRect(bar->direction, whole, r);
+    };
+    switch (part) {
+      case SC_ScrollBarSubLine:
+        return span(0, arrow);
+      case SC_ScrollBarAddLine:
+        return span(length - arrow, arrow);
+      case SC_ScrollBarSubPage:
+        return span(arrow, start - arrow);
+      case SC_ScrollBarAddPage:
+        return span(start + handle, length - arrow - start - handle);
+      case SC_ScrollBarGroove:
+        return span(arrow, groove);
+      case SC_ScrollBarSlider:
+        return span(start, handle);
+      default:
+        return {};
+    }
+  }
+
+  void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+                          QPainter* p, const QWidget* widget) const override {
+    const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);
+    if (control != CC_ScrollBar || bar == nullptr) {
+      QProxyStyle::drawComplexControl(control, option, p, widget);
+      return;
+    }
+    // The base style draws the track and the arrows where this style puts
+    // them; the handle is drawn here.
+    QStyleOptionSlider rest = *bar;
+    rest.subControls &= ~SC_ScrollBarSlider;
+    QProxyStyle::drawComplexControl(control, &rest, p, widget);
+    if (!(bar->subControls & SC_ScrollBarSlider)) return;
+    const QRect handle = subControlRect(control, option, SC_ScrollBarSlider, widget);
+    if (handle.isEmpty()) return;
+    const bool pressed =
+        (bar->state & State_Sunken) && (bar->activeSubControls & SC_ScrollBarSlider);
+    const bool hovered =
+        (bar->state & State_MouseOver) && (bar->activeSubControls & SC_ScrollBarSlider);
+    qreal ink = pressed ? 0.6 : hovered ? 0.52 : 0.45;
+    if (!(bar->state & State_Enabled)) ink = 0.25;
+    const QColor track = bar->palette.color(QPalette::Button);
+    const QColor text = bar->palette.color(QPalette::ButtonText);
+    const auto mix = [&](qreal share) {
+      return QColor::fromRgbF(
+          static_cast<float>(track.redF() + (text.redF() - track.redF()) * share),
+          static_cast<float>(track.greenF() + (text.greenF() - track.greenF()) * share),
+          static_cast<float>(track.blueF() + (text.blueF() - track.blueF()) * share));
+    };
+    // Inset across the bar only: along it, the handle's ends are where the
+    // list is.
+    const bool across = bar->orientation == Qt::Horizontal;
+    const int inset = std::min(2, (across ? handle.height() : handle.width()) / 4);
+    const QRect body = across ? handle.adjusted(0, inset, 0, -inset)
+                              : handle.adjusted(inset, 0, -inset, 0);
+    p->save();
+    p->setPen(mix(std::min<qreal>(1, ink + 0.15)));
+    p->setBrush(mix(ink));
+    p->drawRect(body.adjusted(0, 0, -1, -1));
+    p->restore();
+  }
+};
+
 LineList::LineList(QWidget* parent, bool multi_select, bool horizontal_bar)
     : QAbstractScrollArea(parent), multi_(multi_select) {
   setVerticalScrollBar(vbar_ = new QuietScrollBar(Qt::Vertical));
   setHorizontalScrollBar(hbar_ = new QuietScrollBar(Qt::Horizontal));
+  // A child of the list, so it goes after the bars, which the scroll area
+  // made (and so deletes) before it.
+  auto* bar_style = new ListBarStyle(style()->name());
+  bar_style->setParent(this);
+  vbar_->setStyle(bar_style);
+  hbar_->setStyle(bar_style);
   setHorizontalScrollBarPolicy(horizontal_bar ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setFocusPolicy(Qt::StrongFocus);

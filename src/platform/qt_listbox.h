@@ -3,7 +3,9 @@
 // at the end, deleting the first item, setting the top index and every
 // query cost the same however many items the list holds. The scroll bars
 // and the picture follow the items at most once per frame (33 ms), and a
-// scroll bar is redrawn only when its handle moves on the screen.
+// scroll bar is redrawn only when its handle moves on the screen. A bar's
+// handle stands out from its track and keeps room to move on the shortest
+// bar, so it always shows where the list is.
 #pragma once
 
 #include <QAbstractScrollArea>
