@@ -156,8 +156,9 @@ void ProgramTest::choose(const std::vector<std::string>& path) {
   }
 }
 
-void ProgramTest::popup(const Window& w, int id, const std::vector<std::string>& path,
+void ProgramTest::popup(const Window& given, int id, const std::vector<std::string>& path,
                         std::optional<Rect> at) {
+  const Window w = bring_forward(given);
   const Picture p = picture();
   auto ctl = p.control(w, id);
   ASSERT_TRUE(ctl.has_value()) << "no control " << id << " in " << w.title;
@@ -176,7 +177,8 @@ void ProgramTest::popup(const Window& w, int id, const std::vector<std::string>&
     std::optional<Part> item;
     for (const Window& candidate : m.windows())
       if (candidate.cls == "QMenu" && !item) item = m.action(candidate, want);
-    ASSERT_TRUE(item.has_value()) << "no popup item " << want << "; windows: " << all_titles();
+    ASSERT_TRUE(item.has_value()) << "no popup item " << want << "; windows: " << all_titles()
+                                  << "\n" << m.raw();
     if (item->field("sub") == "1") {
       hands().hover(item->geom());
       pause_ms(150);
@@ -226,7 +228,8 @@ std::optional<Rect> ProgramTest::row_of(const Window& w, int id, const std::stri
   return Rect{ctl->number("rowx"), ctl->number("rowy") + (index - first) * row, 60, row};
 }
 
-void ProgramTest::select_line(const Window& w, int id, const std::string& text) {
+void ProgramTest::select_line(const Window& given, int id, const std::string& text) {
+  const Window w = bring_forward(given);
   auto r = row_of(w, id, text);
   ASSERT_TRUE(r.has_value()) << "no visible line with " << text << " in " << w.title;
   hands().click(*r);
@@ -315,6 +318,26 @@ void ProgramTest::close_window_of(int template_id) {
                   .valid());
   EXPECT_FALSE(picture().window_of_template(template_id).has_value())
       << "window of template " << template_id << " stayed open";
+}
+
+}  // namespace e2e
+
+namespace e2e {
+
+Window ProgramTest::bring_forward(const Window& w) {
+  const auto find = [&](const Picture& pic) -> std::optional<Window> {
+    for (const Window& candidate : pic.windows())
+      if (w.hwnd != 0 && candidate.hwnd == w.hwnd) return candidate;
+    return std::nullopt;
+  };
+  auto now = find(picture());
+  if (!now || now->active) return now.value_or(w);
+  hands().click(now->geom.x + 12, now->geom.y - 8);
+  const Picture p = program().wait_for([&](const Picture& pic) {
+    auto c = find(pic);
+    return c && c->active;
+  });
+  return find(p).value_or(w);
 }
 
 }  // namespace e2e

@@ -84,6 +84,9 @@ class ProgramTest : public ::testing::Test {
   // its title bar, then Alt+F4.
   void close_window(const std::string& title);
   void close_window_of(int template_id);
+  // Brings a window of ours to the front with a click on its title bar,
+  // when it is not the active one; returns it as it is then.
+  Window bring_forward(const Window& w);
   // Types a line into the input field of the window titled `title`, Enter.
   void type_line(const std::string& title, const std::string& line);
   // The titles of every window, for failure messages.

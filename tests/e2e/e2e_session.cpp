@@ -282,6 +282,7 @@ std::vector<Window> Picture::windows() const {
     if (p.kind != "top") continue;
     Window w;
     w.index = p.top;
+    w.hwnd = std::atol(p.field("hwnd").c_str());
     w.cls = p.field("class");
     w.title = p.field("title");
     w.template_id = p.number("template");

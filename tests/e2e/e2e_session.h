@@ -96,6 +96,7 @@ struct Part {
 
 struct Window {
   int index = -1;
+  long hwnd = 0;
   std::string cls;
   std::string title;
   int template_id = 0;

@@ -44,7 +44,7 @@ class Popups : public ProgramTest {
 
   // Right click on bob's line in the channel and the path.
   void on_bobs_line(const std::vector<std::string>& path) {
-    const Window w = channel();
+    const Window w = bring_forward(channel());
     auto row = row_of(w, kListControl, "hello from bob");
     ASSERT_TRUE(row.has_value()) << "bob's line is not in sight";
     hands().click(*row);
@@ -154,16 +154,18 @@ TEST_F(Popups, WhoIsHereAndItsOwnPopup) {
   };
   for (const WireCase& c : cases) {
     SCOPED_TRACE(c.item);
-    auto row = row_of(*who, kListWindowList, "bobby");
+    const Window front = bring_forward(*who);
+    auto row = row_of(front, kListWindowList, "bobby");
     ASSERT_TRUE(row.has_value()) << "no bobby in the list";
     hands().click(*row);
-    popup(*who, kListWindowList, {c.item}, row);
+    popup(front, kListWindowList, {c.item}, row);
     EXPECT_TRUE(server().wait_line(c.expected)) << c.expected;
   }
-  auto row = row_of(*who, kListWindowList, "bobby");
+  const Window front = bring_forward(*who);
+  auto row = row_of(front, kListWindowList, "bobby");
   ASSERT_TRUE(row.has_value());
   hands().click(*row);
-  popup(*who, kListWindowList, {"Private"}, row);
+  popup(front, kListWindowList, {"Private"}, row);
   EXPECT_TRUE(wait_window("bobby - Private Chat").has_value());
   close_window("bobby - Private Chat");
   EXPECT_TRUE(wait_gone("bobby - Private Chat"));
