@@ -100,8 +100,7 @@ void dcc_chat_out(std::string nick) {
   // handle closes only once, whoever comes first.
   const int timeout = dcc_timeout_seconds();
   SocketGuard chat(sock_accept_within(listener.get(), timeout * 1000));
-  if (chat.get() == 0)
-    print_failure(nick, dcc_timeout_outcome(timeout));
+  if (chat.get() == 0) print_failure(nick, dcc_timeout_outcome(timeout));
   if (chat.get() <= 0) return;
   sock_set_nodelay(chat.get());
   rec->dcc_sock = chat.get();

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
-#include <string>
 #include <mutex>
+#include <string>
 #include <string_view>
 #include <vector>
 

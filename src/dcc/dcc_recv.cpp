@@ -12,10 +12,10 @@
 namespace {
 
 void print_outcome(const DccOffer& offer, const char* outcome, std::int64_t total) {
-  print_msg(1, nick_corr_head.load(),
-            strfmt("DCC RECV %s file %s %s, received %" PRId64 " of %" PRId64 " bytes\n",
-                   offer.nick.c_str(), dcc_shown_name(offer.file).c_str(), outcome, total,
-                   offer.size));
+  print_msg(
+      1, nick_corr_head.load(),
+      strfmt("DCC RECV %s file %s %s, received %" PRId64 " of %" PRId64 " bytes\n",
+             offer.nick.c_str(), dcc_shown_name(offer.file).c_str(), outcome, total, offer.size));
 }
 
 void send_ack(SOCKET sock, std::int64_t total) {
@@ -77,8 +77,7 @@ void dcc_recv_thread(DccOffer offer, HWND stat, std::shared_ptr<DccCancel> cance
   while (size == 0 || total < size) {
     const std::size_t wanted =
         size == 0 ? sizeof buffer
-                  : static_cast<std::size_t>(
-                        std::min<std::int64_t>(sizeof buffer, size - total));
+                  : static_cast<std::size_t>(std::min<std::int64_t>(sizeof buffer, size - total));
     const long got = sock_recv(data.get(), buffer, wanted);
     if (got <= 0) break;
     const std::size_t written = std::fwrite(buffer, 1, static_cast<std::size_t>(got), file.get());

@@ -16,9 +16,9 @@ class DccCancel;
 // What one send needs, handed to its thread as values: an offer that fills
 // the hand-over slots meanwhile cannot redirect it.
 struct DccSendJob {
-  std::string nick;  // at most 31 bytes
-  std::string path;  // full path of the file
-  HWND stat = 0;     // status dialog, 0 for none
+  std::string nick;                   // at most 31 bytes
+  std::string path;                   // full path of the file
+  HWND stat = 0;                      // status dialog, 0 for none
   std::shared_ptr<DccCancel> cancel;  // null: nobody but the time limit ends it
 };
 

@@ -33,9 +33,9 @@ TEST_F(DccListenerTest, AListenerNobodyCanReachEnds) {
   struct Case {
     const char* name;
     Start start;
-    bool server;         // connected: the offer goes out, and the limit ends the wait
-    const char* line;    // in the general window
-    const char* state;   // the status dialog's; nullptr: there is none
+    bool server;        // connected: the offer goes out, and the limit ends the wait
+    const char* line;   // in the general window
+    const char* state;  // the status dialog's; nullptr: there is none
   };
   const Case cases[] = {
       {"send dialog, time limit", Start::kSendDialog, true,
@@ -46,8 +46,8 @@ TEST_F(DccListenerTest, AListenerNobodyCanReachEnds) {
        "DCC CHAT carol failed, nobody connected within 1 second", nullptr},
       {"send dialog, no server", Start::kSendDialog, false,
        "DCC SEND bob file out.bin failed, not connected to a server", "Failed Connect"},
-      {"chat, no server", Start::kChat, false,
-       "DCC CHAT carol failed, not connected to a server", nullptr},
+      {"chat, no server", Start::kChat, false, "DCC CHAT carol failed, not connected to a server",
+       nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -73,10 +73,10 @@ TEST_F(DccListenerTest, AListenerNobodyCanReachEnds) {
     std::uint16_t port = 0;
     if (c.server) {
       const std::string offer = next_offer(c.start == Start::kChat ? "DCC CHAT" : "DCC SEND");
-      port = c.start == Start::kChat
-                 ? static_cast<std::uint16_t>(
-                       leading_digits(offer.substr(offer.rfind(' ') + 1)).value)
-                 : offer_port(offer);
+      port =
+          c.start == Start::kChat
+              ? static_cast<std::uint16_t>(leading_digits(offer.substr(offer.rfind(' ') + 1)).value)
+              : offer_port(offer);
       ASSERT_NE(port, 0u);
     }
     EXPECT_TRUE(wait_shown(general, c.line, kWait));
@@ -135,7 +135,8 @@ TEST_F(DccListenerTest, CancelEndsAReceiveAndKeepsWhatArrived) {
   press_cancel(stat);
   EXPECT_FALSE(is_window(stat));
   EXPECT_TRUE(peer.wait_closed(kWait));
-  EXPECT_TRUE(wait_shown(general, "DCC RECV bob file in.bin cancelled, received 1000 of 50000 bytes"));
+  EXPECT_TRUE(
+      wait_shown(general, "DCC RECV bob file in.bin cancelled, received 1000 of 50000 bytes"));
   EXPECT_TRUE(wait_dcc_threads(kWait));
   EXPECT_TRUE(dir.read("in.bin") == bytes);
 }

@@ -102,9 +102,7 @@ TEST(Sockets, ShutdownWakesBlockedCalls) {
       {"accept", [](Pair& p) { return static_cast<long>(sock_accept(p.listener.guard.get())); },
        [](Pair& p) { return p.listener.guard.get(); }},
       {"accept within a minute",
-       [](Pair& p) {
-         return static_cast<long>(sock_accept_within(p.listener.guard.get(), 60000));
-       },
+       [](Pair& p) { return static_cast<long>(sock_accept_within(p.listener.guard.get(), 60000)); },
        [](Pair& p) { return p.listener.guard.get(); }},
   };
   for (const Case& c : cases) {
