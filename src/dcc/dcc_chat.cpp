@@ -8,6 +8,7 @@
 #include "conversation/program_state.h"
 #include "conversation/registry.h"
 #include "dcc/dcc_common.h"
+#include "irc/connection.h"
 #include "irc/interpreter.h"
 
 namespace {
@@ -30,6 +31,10 @@ void send_offer(const std::string& nick, std::uint16_t port) {
                   strfmt("/NOTICE %s :DCC CHAT %s", nick.c_str(), addr_to_text(addr).c_str()));
   write_to_server(general, strfmt("/PRIVMSG %s :%cDCC CHAT chat %" PRIu32 " %u%c\r\n", nick.c_str(),
                                   1, addr, static_cast<unsigned>(port), 1));
+}
+
+void print_failure(const std::string& nick, const std::string& outcome) {
+  print_msg(1, nick_corr_head.load(), strfmt("DCC CHAT %s %s\n", nick.c_str(), outcome.c_str()));
 }
 
 }  // namespace
@@ -81,12 +86,21 @@ void dcc_chat_out(std::string nick) {
   if (sock_bind(listener.get(), 0, 0) != 0) return;
   if (sock_local_addr(listener.get(), nullptr, &port) != 0) return;
   if (sock_listen(listener.get(), 1) != 0) return;
+  // Without a server the offer never leaves (the interpreter says so), and
+  // a listener nobody was told about would only hold its port.
+  const bool offered = read_thread_id.load() != 0;
   send_offer(nick, port);
+  if (!offered) {
+    print_failure(nick, "failed, not connected to a server");
+    return;
+  }
   print_msg(0, rec, "DCC Connection Pending");
   // The chat thread owns its connection and closes it when the chat ends;
   // a window closed meanwhile has closed the same handle first, and a
   // handle closes only once, whoever comes first.
-  SocketGuard chat(sock_accept(listener.get()));
+  const int timeout = dcc_timeout_seconds();
+  SocketGuard chat(sock_accept_within(listener.get(), timeout * 1000));
+  if (chat.get() == 0) print_failure(nick, dcc_timeout_outcome(timeout));
   if (chat.get() <= 0) return;
   sock_set_nodelay(chat.get());
   rec->dcc_sock = chat.get();

@@ -8,8 +8,6 @@
 #include "irc/connection.h"
 #include "settings/settings_file.h"
 
-SharedValue<HWND> hwndTempStat{0};
-
 namespace {
 std::atomic<int> running_threads{0};
 constexpr std::uint32_t kLoopback = 0x7F000001u;
@@ -31,6 +29,46 @@ int dcc_block_size() {
     size = typed > 2048 ? 2048 : typed < 256 ? 256 : static_cast<int>(typed);
   }
   return size;
+}
+
+int dcc_timeout_seconds() {
+  constexpr int kDefault = 300;
+  constexpr int kLongest = 24 * 60 * 60;
+  std::string value;
+  if (read_ini("dcc_timeout", value) != 1) return kDefault;
+  const long long typed = leading_decimal(value);
+  return typed < 1 ? kDefault : typed > kLongest ? kLongest : static_cast<int>(typed);
+}
+
+std::string dcc_timeout_outcome(int seconds) {
+  return strfmt("failed, nobody connected within %d second%s", seconds, seconds == 1 ? "" : "s");
+}
+
+void DccCancel::cancel() {
+  std::vector<SOCKET> lent;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    cancelled_ = true;
+    lent = sockets_;
+  }
+  // A handle the worker has closed meanwhile is never reused, so shutting
+  // it down does nothing.
+  for (const SOCKET s : lent) sock_shutdown(s);
+}
+
+bool DccCancel::cancelled() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return cancelled_;
+}
+
+void DccCancel::attach(SOCKET s) {
+  bool at_once = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    sockets_.push_back(s);
+    at_once = cancelled_;
+  }
+  if (at_once) sock_shutdown(s);
 }
 
 std::string dcc_shown_name(std::string_view path) {

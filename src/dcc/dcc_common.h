@@ -8,14 +8,12 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "common/shared_value.h"
 #include "platform/platform.h"
-
-// The status dialog of the transfer about to start; 0 when it has none.
-extern SharedValue<HWND> hwndTempStat;
 
 // The address a peer is told to connect to: the local end of the server
 // connection, since that is the interface the peer's traffic reaches us
@@ -53,6 +51,30 @@ class TransferProgress {
   std::chrono::steady_clock::time_point last_{};
   std::int64_t latest_ = -1;
   std::int64_t shown_ = -1;
+};
+
+// How long a listener waits for its peer: the setting dcc_timeout in
+// seconds (300 when absent, 0 or no number), at most a day.
+int dcc_timeout_seconds();
+// The outcome a listener reports when that time has passed.
+std::string dcc_timeout_outcome(int seconds);
+
+// The way to end a transfer or a listener from another thread. The worker
+// lends it the sockets it may block on; cancel() marks the end as wanted
+// and shuts them down, so a blocked accept, connect, send or receive
+// returns and the worker leaves on its own. Nobody waits for the worker:
+// it may itself be waiting for the main thread.
+class DccCancel {
+ public:
+  void cancel();
+  bool cancelled() const;
+  // A socket lent after cancel() is shut down at once.
+  void attach(SOCKET s);
+
+ private:
+  mutable std::mutex mutex_;
+  bool cancelled_ = false;
+  std::vector<SOCKET> sockets_;
 };
 
 // Starts a DCC worker; dcc_threads_running counts it until its body ends.

@@ -1,12 +1,35 @@
 #include "dcc/dcc_recv.h"
 
+#include <algorithm>
 #include <cinttypes>
 
 #include "common/text.h"
+#include "conversation/output.h"
+#include "conversation/registry.h"
 #include "dcc/dcc_common.h"
 #include "dcc/dcc_send.h"
 
-void dcc_recv_thread(DccOffer offer, HWND stat) {
+namespace {
+
+void print_outcome(const DccOffer& offer, const char* outcome, std::int64_t total) {
+  print_msg(
+      1, nick_corr_head.load(),
+      strfmt("DCC RECV %s file %s %s, received %" PRId64 " of %" PRId64 " bytes\n",
+             offer.nick.c_str(), dcc_shown_name(offer.file).c_str(), outcome, total, offer.size));
+}
+
+void send_ack(SOCKET sock, std::int64_t total) {
+  const auto low = static_cast<std::uint32_t>(total);
+  const unsigned char ack[4] = {
+      static_cast<unsigned char>(low >> 24), static_cast<unsigned char>(low >> 16),
+      static_cast<unsigned char>(low >> 8), static_cast<unsigned char>(low)};
+  sock_send(sock, ack, sizeof ack);
+}
+
+}  // namespace
+
+void dcc_recv_thread(DccOffer offer, HWND stat, std::shared_ptr<DccCancel> cancel) {
+  if (cancel == nullptr) cancel = std::make_shared<DccCancel>();
   offer.nick.assign(cut_field(offer.nick));
   post_item(stat, kStatFile, dcc_shown_name(offer.file));
   post_item(stat, kStatNick, offer.nick);
@@ -17,7 +40,13 @@ void dcc_recv_thread(DccOffer offer, HWND stat) {
     post_item(stat, kStatState, "Failed Socket");
     return;
   }
+  cancel->attach(data.get());
   if (sock_connect(data.get(), offer.addr, offer.port) != 0) {
+    if (cancel->cancelled()) {
+      post_item(stat, kStatState, "Cancelled");
+      print_outcome(offer, "cancelled", 0);
+      return;
+    }
     post_item(stat, kStatFile, addr_to_text(offer.addr));
     post_item(stat, kStatState, "Failed Connect");
     return;
@@ -35,18 +64,22 @@ void dcc_recv_thread(DccOffer offer, HWND stat) {
     return;
   }
 
-  char buffer[kDccRecvBuffer];
-  long got = sock_recv(data.get(), buffer, sizeof buffer);
-  if (got <= 0) {
-    post_item(stat, kStatState, "Send/Recv Error");
-    return;
-  }
+  // An offered size is where the file ends: bytes beyond it are not asked
+  // for, and a stream that stops short of it is a failed transfer. Without
+  // a size the file is whatever comes until the peer closes.
+  const std::int64_t size = offer.size > 0 ? offer.size : 0;
   // 64 bits, so files over 2 GiB count on; the acknowledgement carries the
   // low 32 bits, as every peer expects.
   std::int64_t total = 0;
   TransferProgress progress(stat, kStatState);
   bool write_failed = false;
-  while (got > 0) {
+  char buffer[kDccRecvBuffer];
+  while (size == 0 || total < size) {
+    const std::size_t wanted =
+        size == 0 ? sizeof buffer
+                  : static_cast<std::size_t>(std::min<std::int64_t>(sizeof buffer, size - total));
+    const long got = sock_recv(data.get(), buffer, wanted);
+    if (got <= 0) break;
     const std::size_t written = std::fwrite(buffer, 1, static_cast<std::size_t>(got), file.get());
     // A full disk: once a write is refused, later ones may be taken into the
     // buffer again and lost at the next flush, so the count would go on
@@ -56,24 +89,31 @@ void dcc_recv_thread(DccOffer offer, HWND stat) {
       break;
     }
     total += static_cast<std::int64_t>(written);
-    const auto low = static_cast<std::uint32_t>(total);
-    const unsigned char ack[4] = {
-        static_cast<unsigned char>(low >> 24), static_cast<unsigned char>(low >> 16),
-        static_cast<unsigned char>(low >> 8), static_cast<unsigned char>(low)};
-    sock_send(data.get(), ack, sizeof ack);
+    send_ack(data.get(), total);
     progress.update(total);
-    got = sock_recv(data.get(), buffer, sizeof buffer);
   }
-  // The last blocks reach the disk only here, and may not fit either.
+  // The last blocks reach the disk only here, and may not fit either. What
+  // did arrive stays on disk whatever the outcome.
   if (std::fclose(file.release()) != 0) write_failed = true;
   if (write_failed) {
     post_item(stat, kStatState, "File Write Error");
+    return;
+  }
+  if (cancel->cancelled() && (size == 0 || total < size)) {
+    post_item(stat, kStatState, "Cancelled");
+    print_outcome(offer, "cancelled", total);
+    return;
+  }
+  if (total == 0 || total < size) {
+    post_item(stat, kStatState, "Send/Recv Error");
+    if (size != 0) print_outcome(offer, "failed", total);
     return;
   }
   progress.finish();
   post_item(stat, kStatButton, "Complete");
 }
 
-int start_dcc_recv(const DccOffer& offer, HWND stat) {
-  return start_dcc_thread([offer, stat] { dcc_recv_thread(offer, stat); });
+int start_dcc_recv(const DccOffer& offer, HWND stat, std::shared_ptr<DccCancel> cancel) {
+  return start_dcc_thread(
+      [offer, stat, cancel = std::move(cancel)] { dcc_recv_thread(offer, stat, cancel); });
 }

@@ -8,14 +8,15 @@
 #include "conversation/output.h"
 #include "conversation/registry.h"
 #include "dcc/dcc_common.h"
+#include "irc/connection.h"
 #include "irc/dcc_offer.h"
 #include "irc/interpreter.h"
 
 namespace {
 
-void print_outcome(const DccSendJob& job, const std::string& name, const char* outcome) {
+void print_outcome(const DccSendJob& job, const std::string& name, const std::string& outcome) {
   print_msg(1, nick_corr_head.load(),
-            strfmt("DCC SEND %s file %s %s\n", job.nick.c_str(), name.c_str(), outcome));
+            strfmt("DCC SEND %s file %s %s\n", job.nick.c_str(), name.c_str(), outcome.c_str()));
 }
 
 // The size of a file that can be sent; nothing when the path names no
@@ -60,6 +61,7 @@ bool dcc_send_blocks(std::FILE* file, std::size_t block_size, const DccSendStrea
 
 void dcc_send_thread(DccSendJob job) {
   const HWND stat = job.stat;
+  const auto cancel = job.cancel != nullptr ? job.cancel : std::make_shared<DccCancel>();
   const int block_size = dcc_block_size();
   const std::string name = dcc_shown_name(job.path);
   post_item(stat, kStatFile, name);
@@ -71,6 +73,7 @@ void dcc_send_thread(DccSendJob job) {
     psock_errno("Socket()");
     return;
   }
+  cancel->attach(listener.get());
   if (sock_bind(listener.get(), 0, 0) != 0) {
     post_item(stat, kStatNick, "Bind Failed");
     psock_errno("Bind()");
@@ -91,16 +94,32 @@ void dcc_send_thread(DccSendJob job) {
     return;
   }
   post_item(stat, kStatSize, strfmt("%" PRId64, size));
+  // Without a server the offer never leaves (the interpreter says so), and
+  // a listener nobody was told about would only hold its port.
+  const bool offered = read_thread_id.load() != 0;
   send_offer(job, name, port, size);
-
-  post_item(stat, kStatState, "Pending Connect");
-  SocketGuard data(sock_accept(listener.get()));
-  if (data.get() <= 0) {
+  if (!offered) {
     post_item(stat, kStatState, "Failed Connect");
-    psock_errno("Accept()");
-    print_outcome(job, name, "failed connection error");
+    print_outcome(job, name, "failed, not connected to a server");
     return;
   }
+
+  post_item(stat, kStatState, "Pending Connect");
+  const int timeout = dcc_timeout_seconds();
+  SocketGuard data(sock_accept_within(listener.get(), timeout * 1000));
+  if (data.get() <= 0) {
+    post_item(stat, kStatState, cancel->cancelled() ? "Cancelled" : "Failed Connect");
+    if (cancel->cancelled()) {
+      print_outcome(job, name, "cancelled");
+    } else if (data.get() == 0) {
+      print_outcome(job, name, dcc_timeout_outcome(timeout));
+    } else {
+      psock_errno("Accept()");
+      print_outcome(job, name, "failed connection error");
+    }
+    return;
+  }
+  cancel->attach(data.get());
   post_item(stat, kStatState, "Complete Connect");
   // A block that leaves in two segments would otherwise wait for the
   // peer's delayed acknowledgement, about 40 ms a block.
@@ -122,8 +141,9 @@ void dcc_send_thread(DccSendJob job) {
           [sock](char* buffer, std::size_t len) { return sock_recv(sock, buffer, len); },
           [&progress](std::int64_t total) { progress.update(total); }});
   if (!sent) {
-    post_item(stat, kStatState, "Send/Recv Error");
-    print_outcome(job, name, "failed send/recv error");
+    const bool cancelled = cancel->cancelled();
+    post_item(stat, kStatState, cancelled ? "Cancelled" : "Send/Recv Error");
+    print_outcome(job, name, cancelled ? "cancelled" : "failed send/recv error");
     return;
   }
   progress.finish();
@@ -131,19 +151,19 @@ void dcc_send_thread(DccSendJob job) {
   print_outcome(job, name, "is complete");
 }
 
-int start_dcc_send() {
-  DccSendJob job;
-  job.nick.assign(cut_field(dccTempNick.get()));
-  job.path = dccTempFile.get();
-  job.stat = hwndTempStat.load();
+int start_dcc_send(DccSendJob job) {
+  job.nick.assign(cut_field(job.nick));
   return start_dcc_thread([job = std::move(job)] { dcc_send_thread(job); });
 }
 
 int auto_dcc_send(std::string_view nick, std::string_view file) {
+  // The slot is what the next send dialog offers to; the transfer itself
+  // takes its own copies.
   dccTempNick.set(cut_field(nick));
-  dccTempFile.set(cut_utf8(file, kDccPathMax));
-  hwndTempStat = 0;
-  const int id = start_dcc_send();
+  DccSendJob job;
+  job.nick.assign(cut_field(nick));
+  job.path.assign(cut_utf8(file, kDccPathMax));
+  const int id = start_dcc_send(std::move(job));
   print_user_msg(1, nick_corr_head.load(),
                  strfmt("DCC SEND %.*s file %.*s\n", static_cast<int>(nick.size()), nick.data(),
                         static_cast<int>(file.size()), file.data()));

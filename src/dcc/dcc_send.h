@@ -5,16 +5,21 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "platform/platform.h"
 
-// What one send needs, copied from the hand-over slots when it starts.
+class DccCancel;
+
+// What one send needs, handed to its thread as values: an offer that fills
+// the hand-over slots meanwhile cannot redirect it.
 struct DccSendJob {
-  std::string nick;  // at most 31 bytes
-  std::string path;  // full path of the file
-  HWND stat = 0;     // status dialog, 0 for none
+  std::string nick;                   // at most 31 bytes
+  std::string path;                   // full path of the file
+  HWND stat = 0;                      // status dialog, 0 for none
+  std::shared_ptr<DccCancel> cancel;  // null: nobody but the time limit ends it
 };
 
 // Status dialog items a transfer writes to.
@@ -29,9 +34,8 @@ enum : int {
 // Offers `file` to `nick` without a status dialog; shows the command in the
 // general window. Main thread (the command interpreter).
 int auto_dcc_send(std::string_view nick, std::string_view file);
-// Starts dcc_send_thread for the hand-over slots (dccTempNick, dccTempFile,
-// hwndTempStat) as they are now.
-int start_dcc_send();
+// Starts dcc_send_thread for `job` (its own copy).
+int start_dcc_send(DccSendJob job);
 void dcc_send_thread(DccSendJob job);
 
 // One receive of the peer's acknowledgement asks for at most this many bytes.

@@ -428,6 +428,11 @@ int sock_bind(SOCKET s, std::uint32_t addr, std::uint16_t port);     // 0 or -1
 int sock_listen(SOCKET s, int backlog);                              // 0 or -1
 SOCKET sock_accept(SOCKET s, std::uint32_t* peer_addr = nullptr,
                    std::uint16_t* peer_port = nullptr);  // > 0, or -1
+// Waits at most timeout_ms for a connection on a listening socket: the new
+// socket (> 0), 0 when the time has passed, -1 on failure (a sock_shutdown
+// from another thread ends the wait so). The listener is non-blocking
+// afterwards.
+SOCKET sock_accept_within(SOCKET s, int timeout_ms);
 int sock_local_addr(SOCKET s, std::uint32_t* addr, std::uint16_t* port);
 // Sends every byte (one lock per socket); returns bytes sent or -1.
 long sock_send(SOCKET s, const void* data, std::size_t len);

@@ -336,6 +336,29 @@ SOCKET sock_accept(SOCKET s, std::uint32_t* peer_addr, std::uint16_t* peer_port)
   return add(fd);
 }
 
+SOCKET sock_accept_within(SOCKET s, int timeout_ms) {
+  auto e = find(s);
+  if (!e) return -1;
+  // Non-blocking, so a connection that is gone again between the wake-up
+  // and the accept sends us back to the wait instead of past the deadline.
+  const int flags = ::fcntl(e->fd, F_GETFL);
+  if (flags < 0 || ::fcntl(e->fd, F_SETFL, flags | O_NONBLOCK) != 0) return -1;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    const int fd = ::accept4(e->fd, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd >= 0) return add(fd);
+    if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR && errno != ECONNABORTED)
+      return -1;
+    if (e->closed.load()) return -1;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return 0;
+    // A shut-down listener reports ready at once; its accept then fails.
+    pollfd p{e->fd, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(left.count())) < 0 && errno != EINTR) return -1;
+  }
+}
+
 int sock_local_addr(SOCKET s, std::uint32_t* addr, std::uint16_t* port) {
   auto e = find(s);
   if (!e) return -1;

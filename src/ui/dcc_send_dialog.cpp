@@ -3,6 +3,7 @@
 #include "common/text.h"
 #include "conversation/program_state.h"
 #include "dcc/dcc_registry.h"
+#include "dcc/dcc_send.h"
 #include "irc/dcc_offer.h"
 #include "resources/resources.h"
 #include "ui/dcc_status_dialog.h"
@@ -27,7 +28,13 @@ void start_send(HWND hwnd) {
   const std::string file = query_item_text(hwnd, IDC_DCC_FILE, kFileFieldMax);
   if (file.empty()) return;
   dccTempFile.set(file);
-  load_dialog(hwndFrame, DccStatProc, dialog_template(DLG_DCC_STATUS));
+  // The transfer gets its own copies: an offer arriving now may fill the
+  // slots with another nickname and path.
+  DccSendJob job;
+  job.nick = nick;
+  job.path = file;
+  load_dialog(hwndFrame, DccStatProc, dialog_template(DLG_DCC_STATUS),
+              reinterpret_cast<MPARAM>(&job));
   close_send_dialog(hwnd);
 }
 

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "conversation/messages.h"
+#include "conversation/program_state.h"
 #include "dcc/dcc_common.h"
 #include "dcc/dcc_registry.h"
 #include "irc/ctcp.h"
@@ -198,6 +200,36 @@ class DccTest : public IrcTest {
       if (dialog_template_id(e.hwnd) == id) found.push_back(e.hwnd);
     return found;
   }
+  // Opens the send dialog from the general window's menu and presses Send
+  // with `path`; returns the status dialog.
+  HWND send_through_dialog(const std::string& nick, const std::string& path) {
+    dccTempNick.set(nick);
+    send(hwndChatDlg, WM_COMMAND, CMD_ENTER_DCC_SEND, CMDSRC_MENU);
+    const auto dialogs = dcc_dialogs(DLG_DCC);
+    if (dialogs.empty()) return 0;
+    set_item_text(dialogs.back(), IDC_DCC_FILE, path);
+    send(dialogs.back(), WM_COMMAND, CMD_OK, CMDSRC_PUSHBUTTON);
+    const auto stats = dcc_dialogs(DLG_DCC_STATUS);
+    return stats.empty() ? 0 : stats.back();
+  }
+  // Lets the main window open the receive dialog for the offer in the
+  // hand-over slots and returns it.
+  HWND offer_dialog() {
+    main_window(UM_DCCSEND_OFFER);
+    const auto dialogs = dcc_dialogs(DLG_DCC);
+    return dialogs.empty() ? 0 : dialogs.back();
+  }
+  // Presses Receive; returns the new status dialog (0 when none opened).
+  HWND press_receive(HWND dlg) {
+    const auto before = dcc_dialogs(DLG_DCC_STATUS).size();
+    send(dlg, WM_COMMAND, CMD_OK, CMDSRC_PUSHBUTTON);
+    const auto stats = dcc_dialogs(DLG_DCC_STATUS);
+    return stats.size() > before ? stats.back() : 0;
+  }
+  void offer_from_peer(const std::string& file, std::uint16_t port, std::int64_t size) {
+    store_dcc_offer({"bob", file, kLoopbackAddr, port, size});
+  }
+
   static std::string item(HWND dlg, int id) { return query_item_text(dlg, id, 1000); }
   bool wait_item(HWND dlg, int id, const std::string& text, int timeout_ms = 10000) {
     return process_events_until([&] { return item(dlg, id) == text; }, timeout_ms);

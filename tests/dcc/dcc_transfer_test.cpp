@@ -5,6 +5,8 @@
 #include "dcc/dcc_send.h"
 #include "dcc_fixture.h"
 #include "irc/interpreter.h"
+#include "resources/resources.h"
+#include "ui/dcc_status_dialog.h"
 
 namespace {
 
@@ -20,35 +22,6 @@ class DccTransferTest : public DccTest {
   std::string outgoing(const std::string& name, const std::string& bytes) {
     dir.write("out/" + name, bytes);
     return dir.path() + "/out/" + name;
-  }
-  // Opens the send dialog from the general window's menu and presses Send
-  // with `path`; returns the status dialog.
-  HWND send_through_dialog(const std::string& nick, const std::string& path) {
-    dccTempNick.set(nick);
-    send(hwndChatDlg, WM_COMMAND, CMD_ENTER_DCC_SEND, CMDSRC_MENU);
-    const auto dialogs = dcc_dialogs(DLG_DCC);
-    if (dialogs.empty()) return 0;
-    set_item_text(dialogs.back(), IDC_DCC_FILE, path);
-    send(dialogs.back(), WM_COMMAND, CMD_OK, CMDSRC_PUSHBUTTON);
-    const auto stats = dcc_dialogs(DLG_DCC_STATUS);
-    return stats.empty() ? 0 : stats.back();
-  }
-  // Lets the main window open the receive dialog for the offer in the
-  // hand-over slots and returns it.
-  HWND offer_dialog() {
-    main_window(UM_DCCSEND_OFFER);
-    const auto dialogs = dcc_dialogs(DLG_DCC);
-    return dialogs.empty() ? 0 : dialogs.back();
-  }
-  // Presses Receive; returns the new status dialog (0 when none opened).
-  HWND press_receive(HWND dlg) {
-    const auto before = dcc_dialogs(DLG_DCC_STATUS).size();
-    send(dlg, WM_COMMAND, CMD_OK, CMDSRC_PUSHBUTTON);
-    const auto stats = dcc_dialogs(DLG_DCC_STATUS);
-    return stats.size() > before ? stats.back() : 0;
-  }
-  void offer_from_peer(const std::string& file, std::uint16_t port, std::int64_t size) {
-    store_dcc_offer({"bob", file, kLoopbackAddr, port, size});
   }
 };
 
@@ -221,6 +194,47 @@ TEST_F(DccTransferTest, ReceiverAcknowledgesEveryChunkWithTheRunningTotal) {
   EXPECT_EQ(shown_general(), Lines{});
 }
 
+// Found so: a peer that stopped short was reported "Complete", and one that
+// sent more than it offered had the extra bytes written.
+TEST_F(DccTransferTest, TheOfferedSizeEndsAReceive) {
+  struct Case {
+    const char* name;
+    std::int64_t offered;
+    std::size_t sent;  // the peer closes after these
+    std::size_t kept;  // what the file holds in the end
+    const char* state;
+    const char* button;
+    const char* line;  // in the general window; nullptr: none
+  };
+  const Case cases[] = {
+      {"short.bin", 4096, 1000, 1000, "Send/Recv Error", "Cancel",
+       "DCC RECV bob file short.bin failed, received 1000 of 4096 bytes"},
+      {"nothing.bin", 4096, 0, 0, "Send/Recv Error", "Cancel",
+       "DCC RECV bob file nothing.bin failed, received 0 of 4096 bytes"},
+      {"long.bin", 3000, 5000, 3000, "3000", "Complete", nullptr},
+      {"exact.bin", 3000, 3000, 3000, "3000", "Complete", nullptr},
+      {"unsized.bin", 0, 1500, 1500, "1500", "Complete", nullptr},
+      {"unsized-empty.bin", 0, 0, 0, "Send/Recv Error", "Cancel", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clear_windows();
+    const std::string bytes = file_bytes(5000);
+    SendingPeer peer(bytes, 1024, c.sent);
+    offer_from_peer(c.name, peer.port(), c.offered);
+    const HWND stat = press_receive(offer_dialog());
+    ASSERT_NE(stat, 0u);
+    EXPECT_TRUE(process_events_until([&] { return peer.done(); }, 10000));
+    EXPECT_TRUE(wait_dcc_threads(10000));
+    process_events(0);
+    EXPECT_EQ(item(stat, IDC_DCCSTAT_STATE), c.state);
+    EXPECT_EQ(item(stat, DID_CANCEL), c.button);
+    // What arrived is kept, whatever the outcome.
+    EXPECT_TRUE(dir.read(c.name) == bytes.substr(0, c.kept)) << dir.read(c.name).size();
+    EXPECT_EQ(shown_general(), c.line != nullptr ? Lines{c.line} : Lines{});
+  }
+}
+
 TEST_F(DccTransferTest, OverwriteQuestionAndAPeerThatStopsHalfway) {
   const std::string old_bytes(9000, 'o');
   dir.write("in.bin", old_bytes);
@@ -249,10 +263,12 @@ TEST_F(DccTransferTest, OverwriteQuestionAndAPeerThatStopsHalfway) {
   const HWND stat = press_receive(dlg);
   ASSERT_NE(stat, 0u);
   EXPECT_FALSE(is_window(dlg));
-  EXPECT_TRUE(wait_item(stat, DID_CANCEL, "Complete"));
+  EXPECT_TRUE(wait_item(stat, IDC_DCCSTAT_STATE, "Send/Recv Error"));
+  EXPECT_TRUE(wait_dcc_threads(10000));
   // Exactly what arrived: no tail of the old, longer file.
   EXPECT_EQ(dir.read("in.bin"), bytes.substr(0, 3000));
-  EXPECT_EQ(shown_general(), Lines{});
+  EXPECT_EQ(item(stat, DID_CANCEL), "Cancel");
+  EXPECT_TRUE(wait_shown(general, "DCC RECV bob file in.bin failed, received 3000 of 6000 bytes"));
 }
 
 TEST_F(DccTransferTest, UnreachablePeerLeavesTheProbedEmptyFile) {
@@ -287,6 +303,36 @@ TEST_F(DccTransferTest, EachReceiveDialogConnectsToItsOwnOffer) {
   const HWND second_stat = press_receive(second_dlg);
   EXPECT_TRUE(wait_item(second_stat, DID_CANCEL, "Complete"));
   EXPECT_EQ(dir.read("second.bin"), second);
+}
+
+// Found so: the send status dialog took nickname and path from the
+// hand-over slots, which an incoming offer fills at any moment.
+TEST_F(DccTransferTest, ASendGoesWhereItsDialogSaysWhateverTheSlotsHold) {
+  const std::string bytes = file_bytes(3000);
+  const std::string path = outgoing("mine.bin", bytes);
+  dir.write("theirs.bin", file_bytes(10));
+  // An offer from mallory lands in the slots while the send starts.
+  store_dcc_offer({"mallory", dir.path() + "/theirs.bin", kLoopbackAddr, 1, 10});
+  DccSendJob job;
+  job.nick = "bob";
+  job.path = path;
+  const HWND stat = load_dialog(hwndFrame, DccStatProc, dialog_template(DLG_DCC_STATUS),
+                                reinterpret_cast<MPARAM>(&job));
+  ASSERT_NE(stat, 0u);
+  const std::string offer = next_offer();
+  EXPECT_EQ(offer, strfmt("\001DCC SEND mine.bin 2130706433 %u 3000\001", offer_port(offer)));
+  const Lines lines = sent();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "NOTICE bob :DCC SEND 127.0.0.1 mine.bin");
+  EXPECT_EQ(lines[1].substr(0, 13), "PRIVMSG bob :");
+  EXPECT_EQ(dcc_corr_entries().back().name, "DCC - bob");
+
+  ReceivingPeer peer(offer_port(offer), 4);
+  EXPECT_TRUE(wait_item(stat, DID_CANCEL, "Complete"));
+  peer.join();
+  EXPECT_EQ(peer.received(), bytes);
+  EXPECT_EQ(item(stat, IDC_DCCSTAT_NICK), "bob");
+  EXPECT_EQ(dccTempNick.get(), "mallory");
 }
 
 TEST_F(DccTransferTest, ClosingAStatusDialogLeavesTheTransferRunning) {

@@ -100,13 +100,18 @@ TEST_P(PeerVanishesTest, FileHoldsExactlyWhatArrived) {
   ASSERT_TRUE(process_events_until([&] { return sent.take(0); }, kWait));
   peer.kill_now();
 
-  // The end of the stream is the end of the transfer: the dialog shows how
-  // much came of how much was offered.
-  EXPECT_TRUE(wait_item(stat, DID_CANCEL, "Complete"));
+  // A stream that ends before the offered size is a failed transfer: the
+  // dialog says so, and the general window how much came of how much was
+  // offered.
+  EXPECT_TRUE(wait_item(stat, IDC_DCCSTAT_STATE, "Send/Recv Error"));
   EXPECT_TRUE(wait_dcc_threads(kWait));
   process_events(0);
-  EXPECT_EQ(item(stat, IDC_DCCSTAT_STATE), std::to_string(kArrived));
+  EXPECT_EQ(item(stat, DID_CANCEL), "Cancel");
   EXPECT_EQ(item(stat, IDC_DCCSTAT_SIZE), std::to_string(data.size()));
+  EXPECT_EQ(shown_general(),
+            std::vector<std::string>{strfmt("DCC RECV bob file vanish.bin failed, received %zu "
+                                            "of %zu bytes",
+                                            kArrived, data.size())});
   const std::string got = dir.read("vanish.bin");
   EXPECT_EQ(got.size(), kArrived);
   EXPECT_TRUE(got == data.substr(0, kArrived)) << "the received bytes differ from those sent";

@@ -101,6 +101,9 @@ TEST(Sockets, ShutdownWakesBlockedCalls) {
        [](Pair& p) { return p.client.get(); }},
       {"accept", [](Pair& p) { return static_cast<long>(sock_accept(p.listener.guard.get())); },
        [](Pair& p) { return p.listener.guard.get(); }},
+      {"accept within a minute",
+       [](Pair& p) { return static_cast<long>(sock_accept_within(p.listener.guard.get(), 60000)); },
+       [](Pair& p) { return p.listener.guard.get(); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -112,6 +115,21 @@ TEST(Sockets, ShutdownWakesBlockedCalls) {
     ASSERT_EQ(blocked.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     EXPECT_LE(blocked.get(), 0);
   }
+}
+
+TEST(Sockets, AcceptWithinATimeTakesAWaitingPeerOrGivesUp) {
+  Listener listener;
+  // Nobody comes: 0, and the listener still takes the next peer.
+  EXPECT_EQ(sock_accept_within(listener.guard.get(), 50), 0);
+  SocketGuard client(connect_to(listener.port));
+  SocketGuard server(sock_accept_within(listener.guard.get(), 10000));
+  ASSERT_GT(server.get(), 0);
+  ASSERT_EQ(sock_send(client.get(), "x"), 1);
+  // The accepted socket is an ordinary connection.
+  char c = 0;
+  EXPECT_EQ(sock_recv(server.get(), &c, 1), 1);
+  EXPECT_EQ(c, 'x');
+  EXPECT_EQ(sock_accept_within(-5, 10), -1);
 }
 
 TEST(Sockets, HandlesCloseOnceAndAreNeverReused) {
