@@ -1,0 +1,161 @@
+// The action bar's dialogs: Setup, the font and colour choosers, DCC Send
+// with its file chooser and status window, and the preferred channels.
+// Each is answered with Enter, with Esc and with a click on each button.
+#include <sys/stat.h>
+
+#include "e2e/e2e_fixture.h"
+
+namespace e2e {
+namespace {
+
+constexpr int kSetupTemplate = 700;
+constexpr int kColorsTemplate = 1000;
+constexpr int kDccTemplate = 800;
+constexpr int kDccStatusTemplate = 900;
+constexpr int kListTemplate = 500;
+constexpr int kDccNickField = 303;
+constexpr int kDccFileField = 390;
+
+class ActionBarDialogs : public ProgramTest {
+ protected:
+  static void SetUpTestSuite() { start_session("preferred_channels=#one #two\n"); }
+  static void TearDownTestSuite() { end_session(); }
+
+  bool gone(int template_id) {
+    const Picture p = program().wait_for(
+        [&](const Picture& pic) { return !pic.window_of_template(template_id).has_value(); });
+    return p.valid() && !p.window_of_template(template_id).has_value();
+  }
+};
+
+TEST_F(ActionBarDialogs, SetupClosesEveryWayAndOnlyOkWrites) {
+  const std::string before = program().read_file("quorvi.ini");
+  for (const char* how : {"Escape", "close"}) {
+    SCOPED_TRACE(how);
+    choose({"Options", "Setup"});
+    ASSERT_TRUE(wait_template(kSetupTemplate).has_value());
+    if (std::string(how) == "close") {
+      close_window_of(kSetupTemplate);
+    } else {
+      hands().key(how);
+    }
+    EXPECT_TRUE(gone(kSetupTemplate));
+    EXPECT_EQ(program().read_file("quorvi.ini"), before) << "written without OK";
+  }
+  for (const char* how : {"Return", "click OK"}) {
+    SCOPED_TRACE(how);
+    choose({"Options", "Setup"});
+    auto setup = wait_template(kSetupTemplate);
+    ASSERT_TRUE(setup.has_value());
+    if (std::string(how) == "Return") {
+      hands().key("Return");
+    } else {
+      press(*setup, "OK");
+    }
+    EXPECT_TRUE(gone(kSetupTemplate));
+    // The file keeps what the dialog showed, and is the owner's alone.
+    EXPECT_EQ(program().setting("server"), "127.0.0.1");
+    EXPECT_EQ(program().setting("nickname"), "tester");
+    struct stat st {};
+    ASSERT_EQ(::stat((program().folder() + "/quorvi.ini").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 077, 0u) << "quorvi.ini is readable by others";
+  }
+}
+
+TEST_F(ActionBarDialogs, FontChooserClosesEveryWay) {
+  for (const char* how : {"Escape", "Cancel", "OK", "Return"}) {
+    SCOPED_TRACE(how);
+    choose({"Options", "Font"});
+    const Picture p = program().wait_for(
+        [](const Picture& pic) { return pic.window_of_class("QFontDialog").has_value(); });
+    auto chooser = p.window_of_class("QFontDialog");
+    ASSERT_TRUE(chooser.has_value()) << all_titles();
+    const std::string h = how;
+    if (h == "Escape" || h == "Return") {
+      program().wait_for([](const Picture& pic) {
+        auto c = pic.window_of_class("QFontDialog");
+        return c && c->active;
+      });
+      hands().key(h);
+    } else {
+      press_qt(*chooser, h);
+    }
+    const Picture after = program().wait_for(
+        [](const Picture& pic) { return !pic.window_of_class("QFontDialog").has_value(); });
+    EXPECT_FALSE(after.window_of_class("QFontDialog").has_value());
+  }
+  // The chosen font is kept.
+  EXPECT_NE(program().setting("default_font"), "(absent)");
+}
+
+TEST_F(ActionBarDialogs, ColorsClosesEveryWay) {
+  for (const char* how : {"Escape", "Return", "Apply", "close"}) {
+    SCOPED_TRACE(how);
+    choose({"Options", "Colors"});
+    auto colors = wait_template(kColorsTemplate);
+    ASSERT_TRUE(colors.has_value());
+    const std::string h = how;
+    if (h == "Apply") {
+      press(*colors, "Apply");
+    } else if (h == "close") {
+      close_window_of(kColorsTemplate);
+    } else {
+      hands().key(h);
+    }
+    EXPECT_TRUE(gone(kColorsTemplate));
+  }
+}
+
+TEST_F(ActionBarDialogs, DccSendWithItsFileChooserAndStatus) {
+  program().write_file("gift.txt", std::string(3000, 'g'));
+  // Esc leaves without an offer.
+  choose({"Users", "DCC Send"});
+  ASSERT_TRUE(wait_template(kDccTemplate).has_value());
+  hands().key("Escape");
+  EXPECT_TRUE(gone(kDccTemplate));
+
+  // Select File opens the file chooser; its Cancel comes back to the dialog.
+  choose({"Users", "DCC Send"});
+  auto dcc = wait_template(kDccTemplate);
+  ASSERT_TRUE(dcc.has_value());
+  press(*dcc, "Select File");
+  Picture p = program().wait_for(
+      [](const Picture& pic) { return pic.window_of_class("QFileDialog").has_value(); });
+  auto chooser = p.window_of_class("QFileDialog");
+  ASSERT_TRUE(chooser.has_value()) << all_titles();
+  press_qt(*chooser, "Cancel");
+  p = program().wait_for(
+      [](const Picture& pic) { return !pic.window_of_class("QFileDialog").has_value(); });
+  EXPECT_FALSE(p.window_of_class("QFileDialog").has_value());
+  ASSERT_TRUE(p.window_of_template(kDccTemplate).has_value());
+
+  // A nickname and a file, then Send: the offer goes out and the status
+  // window waits for the peer; its Cancel ends the wait.
+  dcc = wait_template(kDccTemplate);
+  ASSERT_TRUE(dcc.has_value());
+  click_control(*dcc, kDccNickField);
+  hands().type("bob");
+  click_control(*dcc, kDccFileField);
+  hands().type(program().folder() + "/gift.txt");
+  press(*dcc, "Send");
+  EXPECT_TRUE(gone(kDccTemplate));
+  EXPECT_TRUE(server().wait_line("PRIVMSG bob :\x01" "DCC SEND gift.txt "));
+  auto status = wait_template(kDccStatusTemplate);
+  ASSERT_TRUE(status.has_value());
+  press(*status, "Cancel");
+  EXPECT_TRUE(gone(kDccStatusTemplate));
+  EXPECT_TRUE(general_shows("cancelled"));
+}
+
+TEST_F(ActionBarDialogs, PreferredChannelsAreListed) {
+  choose({"Channels", "Preferred channels"});
+  auto list = wait_template(kListTemplate);
+  ASSERT_TRUE(list.has_value());
+  EXPECT_TRUE(window_shows(list->title, "#one", 5000, kListWindowList));
+  EXPECT_TRUE(window_shows(list->title, "#two", 5000, kListWindowList));
+  close_window(list->title);
+  EXPECT_TRUE(gone(kListTemplate));
+}
+
+}  // namespace
+}  // namespace e2e
