@@ -133,6 +133,7 @@ std::string picture(unsigned serial) {
     out += "top " + std::to_string(top) + " class=" + w->metaObject()->className() +
            " hwnd=" + std::to_string(ours ? hwnd : 0) +
            " template=" + std::to_string(ours ? rec->template_id : 0) +
+           " xid=" + std::to_string(static_cast<unsigned long long>(w->internalWinId())) +
            " active=" + (w->isActiveWindow() ? "1" : "0") +
            " modal=" + (w->isModal() || w->windowModality() != Qt::NonModal ? "1" : "0") +
            " geom=" + rect_text(w, w->rect()) + " title=" + flat(w->windowTitle()) + "\n";

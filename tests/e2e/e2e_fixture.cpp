@@ -133,7 +133,7 @@ bool ProgramTest::wait_gone(const std::string& title, int timeout_ms) {
 
 void ProgramTest::choose(const std::vector<std::string>& path) {
   ASSERT_FALSE(path.empty());
-  const Window g = general();
+  const Window g = bring_forward(general());
   const Picture p = picture();
   auto top = p.action(g, path[0]);
   ASSERT_TRUE(top.has_value()) << "no action-bar item " << path[0];
@@ -332,7 +332,7 @@ Window ProgramTest::bring_forward(const Window& w) {
   };
   auto now = find(picture());
   if (!now || now->active) return now.value_or(w);
-  hands().click(now->geom.x + 12, now->geom.y - 8);
+  hands().activate(now->xid);
   const Picture p = program().wait_for([&](const Picture& pic) {
     auto c = find(pic);
     return c && c->active;

@@ -283,6 +283,7 @@ std::vector<Window> Picture::windows() const {
     Window w;
     w.index = p.top;
     w.hwnd = std::atol(p.field("hwnd").c_str());
+    w.xid = std::strtoul(p.field("xid").c_str(), nullptr, 10);
     w.cls = p.field("class");
     w.title = p.field("title");
     w.template_id = p.number("template");
@@ -485,18 +486,24 @@ void Hands::type(const std::string& text) const {
   run({"type", "--delay", "15", text});
 }
 
+// One command: the pointer moves, then the button goes down and up, in
+// that order on one connection. (Waiting for the move with --sync hangs
+// for seconds when the pointer is already there.)
 void Hands::click(int x, int y, int button) const {
-  run({"mousemove", "--sync", std::to_string(x), std::to_string(y)});
-  run({"click", std::to_string(button)});
+  run({"mousemove", std::to_string(x), std::to_string(y), "click", std::to_string(button)});
 }
 
 void Hands::double_click(const Rect& r) const {
-  run({"mousemove", "--sync", std::to_string(r.cx()), std::to_string(r.cy())});
-  run({"click", "--repeat", "2", "--delay", "60", "1"});
+  run({"mousemove", std::to_string(r.cx()), std::to_string(r.cy()), "click", "--repeat", "2",
+       "--delay", "60", "1"});
+}
+
+void Hands::activate(unsigned long xid) const {
+  run({"windowactivate", std::to_string(xid)});
 }
 
 void Hands::hover(const Rect& r) const {
-  run({"mousemove", "--sync", std::to_string(r.cx()), std::to_string(r.cy())});
+  run({"mousemove", std::to_string(r.cx()), std::to_string(r.cy())});
 }
 
 }  // namespace e2e

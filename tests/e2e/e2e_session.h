@@ -97,6 +97,7 @@ struct Part {
 struct Window {
   int index = -1;
   long hwnd = 0;
+  unsigned long xid = 0;  // the window system's id
   std::string cls;
   std::string title;
   int template_id = 0;
@@ -172,6 +173,8 @@ class Hands {
   void click(const Rect& r, int button = 1) const { click(r.cx(), r.cy(), button); }
   void double_click(const Rect& r) const;
   void hover(const Rect& r) const;
+  // Brings a window to the front as the task bar or Alt+Tab would.
+  void activate(unsigned long xid) const;
 
  private:
   int run(const std::vector<std::string>& args) const;
