@@ -300,16 +300,17 @@ std::string ProgramTest::all_titles() {
 namespace e2e {
 
 void ProgramTest::close_window(const std::string& title) {
-  auto w = wait_window(title);
-  ASSERT_TRUE(w.has_value());
-  hands().click(w->geom.x + 12, w->geom.y - 8);
+  const Picture p = picture();
+  auto w = titled(p, title);
+  ASSERT_TRUE(w.has_value()) << "no window \"" << title << "\"; windows: " << all_titles();
+  bring_forward(*w);
   hands().key("alt+F4");
 }
 
 void ProgramTest::close_window_of(int template_id) {
   auto w = wait_template(template_id);
   ASSERT_TRUE(w.has_value());
-  hands().click(w->geom.x + 12, w->geom.y - 8);
+  bring_forward(*w);
   hands().key("alt+F4");
   EXPECT_TRUE(program()
                   .wait_for([&](const Picture& pic) {
