@@ -277,7 +277,11 @@ Outcome on_topic(Incoming& in) {
 }
 
 Outcome on_nick(Incoming& in) {
-  const std::string renamed(cut_utf8(drop_first(in.tokens.word()), kFieldMax));
+  // The new name is a last parameter; servers may send it with or without
+  // the colon, and only the colon is not part of it.
+  const Word word = in.tokens.word();
+  const std::string renamed(cut_utf8(
+      word && word->starts_with(':') ? drop_first(word) : text_of(word), kFieldMax));
   // Only a sender and a new name make a rename; anything less is shown but
   // changes no list.
   if (!in.nick.empty() && !renamed.empty()) {

@@ -26,13 +26,15 @@ void pause_ms(int ms) {
 
 Session* ProgramTest::session = nullptr;
 
-Session::Session(const std::string& extra_settings, bool connect) {
+Session::Session(const SessionOptions& options) {
+  const bool connect = options.connect;
   if (!display.running()) {
     why_not_ready = "no virtual display (is Xvfb installed?)";
     return;
   }
-  program = std::make_unique<Program>(display, connect ? server.port() : 1,
-                                      (connect ? "" : "auto_connect=no\n") + extra_settings);
+  program = std::make_unique<Program>(display, server.port(),
+                                      (connect ? "" : "auto_connect=no\n") + options.settings,
+                                      options.files, options.args);
   hands = std::make_unique<Hands>(display.name());
   // The product information box comes first; Enter answers it.
   // Keys go to the active window: wait until the box has the focus.
@@ -60,9 +62,13 @@ Session::Session(const std::string& extra_settings, bool connect) {
   ready = true;
 }
 
-void ProgramTest::start_session(const std::string& extra_settings, bool connect) {
+void ProgramTest::start_session(const std::string& extra_settings) {
+  start_session(SessionOptions{extra_settings});
+}
+
+void ProgramTest::start_session(const SessionOptions& options) {
   end_session();
-  session = new Session(extra_settings, connect);
+  session = new Session(options);
 }
 
 void ProgramTest::end_session() {

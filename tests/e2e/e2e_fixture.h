@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,8 +23,15 @@ constexpr int kListWindowList = 617;
 constexpr int kButtonKind = 4;
 constexpr int kCheckKind = 5;
 
+struct SessionOptions {
+  std::string settings;  // quorvi.ini lines over the starter file's
+  bool connect = true;   // auto_connect to the scripted server, and wait for it
+  std::map<std::string, std::string> files;
+  std::vector<std::string> args;
+};
+
 struct Session {
-  explicit Session(const std::string& extra_settings = "", bool connect = true);
+  explicit Session(const SessionOptions& options);
   VirtualDisplay display;
   ScriptedServer server;
   std::unique_ptr<Program> program;
@@ -34,7 +42,8 @@ struct Session {
 
 class ProgramTest : public ::testing::Test {
  protected:
-  static void start_session(const std::string& extra_settings = "", bool connect = true);
+  static void start_session(const std::string& extra_settings = "");
+  static void start_session(const SessionOptions& options);
   static void end_session();
   static Session* session;
 

@@ -361,7 +361,9 @@ std::vector<std::string> Picture::titles() const {
 // --- program ---------------------------------------------------------------
 
 Program::Program(const VirtualDisplay& display, std::uint16_t server_port,
-                 const std::string& extra_settings) {
+                 const std::string& extra_settings,
+                 const std::map<std::string, std::string>& files,
+                 const std::vector<std::string>& args) {
   char pattern[] = "/tmp/quorvi-e2e-XXXXXX";
   if (::mkdtemp(pattern) == nullptr) return;
   folder_ = pattern;
@@ -383,7 +385,10 @@ Program::Program(const VirtualDisplay& display, std::uint16_t server_port,
     settings = kept + change + "\n";
   }
   write_file("quorvi.ini", settings);
-  pid_ = spawn({QUORVI_PROGRAM},
+  for (const auto& [name, content] : files) write_file(name, content);
+  std::vector<std::string> command = {QUORVI_PROGRAM};
+  command.insert(command.end(), args.begin(), args.end());
+  pid_ = spawn(command,
                {"DISPLAY=" + display.name(), "QT_QPA_PLATFORM=xcb",
                 "QUORVI_PROBE_FILE=" + probe_, "XDG_RUNTIME_DIR=" + folder_},
                folder_ + "/.output", folder_);

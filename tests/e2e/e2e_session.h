@@ -136,7 +136,11 @@ class Picture {
 // `server`.
 class Program {
  public:
-  Program(const VirtualDisplay& display, std::uint16_t server_port, const std::string& extra_settings);
+  // `files` are written into the data folder before the start; `args` go
+  // on the command line.
+  Program(const VirtualDisplay& display, std::uint16_t server_port, const std::string& extra_settings,
+          const std::map<std::string, std::string>& files = {},
+          const std::vector<std::string>& args = {});
   ~Program();
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
