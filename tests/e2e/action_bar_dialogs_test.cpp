@@ -6,13 +6,6 @@
 namespace e2e {
 namespace {
 
-constexpr int kSetupTemplate = 700;
-constexpr int kColorsTemplate = 1000;
-constexpr int kDccTemplate = 800;
-constexpr int kDccStatusTemplate = 900;
-constexpr int kListTemplate = 500;
-constexpr int kDccNickField = 303;
-constexpr int kDccFileField = 390;
 
 class ActionBarDialogs : public ProgramTest {
  protected:
@@ -31,26 +24,26 @@ TEST_F(ActionBarDialogs, SetupClosesEveryWayAndOnlyOkWrites) {
   for (const char* how : {"Escape", "close"}) {
     SCOPED_TRACE(how);
     choose({"Options", "Setup"});
-    ASSERT_TRUE(wait_template(kSetupTemplate).has_value());
+    ASSERT_TRUE(wait_template(DLG_SETUP).has_value());
     if (std::string(how) == "close") {
-      close_window_of(kSetupTemplate);
+      close_window_of(DLG_SETUP);
     } else {
       hands().key(how);
     }
-    EXPECT_TRUE(gone(kSetupTemplate));
+    EXPECT_TRUE(gone(DLG_SETUP));
     EXPECT_EQ(program().read_file("quorvi.ini"), before) << "written without OK";
   }
   for (const char* how : {"Return", "click OK"}) {
     SCOPED_TRACE(how);
     choose({"Options", "Setup"});
-    auto setup = wait_template(kSetupTemplate);
+    auto setup = wait_template(DLG_SETUP);
     ASSERT_TRUE(setup.has_value());
     if (std::string(how) == "Return") {
       hands().key("Return");
     } else {
       press(*setup, "OK");
     }
-    EXPECT_TRUE(gone(kSetupTemplate));
+    EXPECT_TRUE(gone(DLG_SETUP));
     // The file keeps what the dialog showed (a list keeps its items
     // separated by blanks).
     EXPECT_EQ(program().setting("server").substr(0, 9), "127.0.0.1");
@@ -88,32 +81,32 @@ TEST_F(ActionBarDialogs, FontChooserClosesEveryWay) {
 // try; Esc and the window manager's close end it.
 TEST_F(ActionBarDialogs, ColorsAppliesAndCloses) {
   choose({"Options", "Colors"});
-  auto colors = wait_template(kColorsTemplate);
+  auto colors = wait_template(DLG_COLORS);
   ASSERT_TRUE(colors.has_value());
   hands().key("Return");
   press(*colors, "Apply");
-  ASSERT_TRUE(picture().window_of_template(kColorsTemplate).has_value());
+  ASSERT_TRUE(picture().window_of_template(DLG_COLORS).has_value());
   EXPECT_NE(program().setting("foreground_color"), "(absent)");
   hands().key("Escape");
-  EXPECT_TRUE(gone(kColorsTemplate));
+  EXPECT_TRUE(gone(DLG_COLORS));
 
   choose({"Options", "Colors"});
-  ASSERT_TRUE(wait_template(kColorsTemplate).has_value());
-  close_window_of(kColorsTemplate);
-  EXPECT_TRUE(gone(kColorsTemplate));
+  ASSERT_TRUE(wait_template(DLG_COLORS).has_value());
+  close_window_of(DLG_COLORS);
+  EXPECT_TRUE(gone(DLG_COLORS));
 }
 
 TEST_F(ActionBarDialogs, DccSendWithItsFileChooserAndStatus) {
   program().write_file("gift.txt", std::string(3000, 'g'));
   // Esc leaves without an offer.
   choose({"Users", "DCC Send"});
-  ASSERT_TRUE(wait_template(kDccTemplate).has_value());
+  ASSERT_TRUE(wait_template(DLG_DCC).has_value());
   hands().key("Escape");
-  EXPECT_TRUE(gone(kDccTemplate));
+  EXPECT_TRUE(gone(DLG_DCC));
 
   // Select File opens the file chooser; its Cancel comes back to the dialog.
   choose({"Users", "DCC Send"});
-  auto dcc = wait_template(kDccTemplate);
+  auto dcc = wait_template(DLG_DCC);
   ASSERT_TRUE(dcc.has_value());
   press(*dcc, "Select File");
   Picture p = program().wait_for(
@@ -124,29 +117,29 @@ TEST_F(ActionBarDialogs, DccSendWithItsFileChooserAndStatus) {
   p = program().wait_for(
       [](const Picture& pic) { return !pic.window_of_class("QFileDialog").has_value(); });
   EXPECT_FALSE(p.window_of_class("QFileDialog").has_value());
-  ASSERT_TRUE(p.window_of_template(kDccTemplate).has_value());
+  ASSERT_TRUE(p.window_of_template(DLG_DCC).has_value());
 
   // A nickname and a file, then Send: the offer goes out and the status
   // window waits for the peer; its Cancel ends the wait.
-  dcc = wait_template(kDccTemplate);
+  dcc = wait_template(DLG_DCC);
   ASSERT_TRUE(dcc.has_value());
-  click_control(*dcc, kDccNickField);
+  click_control(*dcc, IDC_DCC_NICK);
   hands().type("bob");
-  click_control(*dcc, kDccFileField);
+  click_control(*dcc, IDC_DCC_FILE);
   hands().type(program().folder() + "/gift.txt");
   press(*dcc, "Send");
-  EXPECT_TRUE(gone(kDccTemplate));
+  EXPECT_TRUE(gone(DLG_DCC));
   EXPECT_TRUE(server().wait_line("PRIVMSG bob :\x01" "DCC SEND gift.txt "));
-  auto status = wait_template(kDccStatusTemplate);
+  auto status = wait_template(DLG_DCC_STATUS);
   ASSERT_TRUE(status.has_value());
   press(*status, "Cancel");
-  EXPECT_TRUE(gone(kDccStatusTemplate));
+  EXPECT_TRUE(gone(DLG_DCC_STATUS));
   EXPECT_TRUE(general_shows("cancelled"));
 }
 
 TEST_F(ActionBarDialogs, PreferredChannelsAreListed) {
   choose({"Channels", "Preferred channels"});
-  auto list = wait_template(kListTemplate);
+  auto list = wait_template(DLG_CHANLIST);
   ASSERT_TRUE(list.has_value());
   EXPECT_TRUE(server().wait_line("LIST #one"));
   EXPECT_TRUE(server().wait_line("LIST #two"));
@@ -157,7 +150,7 @@ TEST_F(ActionBarDialogs, PreferredChannelsAreListed) {
   EXPECT_TRUE(window_shows(list->title, "#one", 5000, kListWindowList));
   EXPECT_TRUE(window_shows(list->title, "#two", 5000, kListWindowList));
   close_window(list->title);
-  EXPECT_TRUE(gone(kListTemplate));
+  EXPECT_TRUE(gone(DLG_CHANLIST));
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ class ActionBar : public ProgramTest {
   void close_conversation(const std::string& title) {
     auto w = wait_window(title);
     ASSERT_TRUE(w.has_value());
-    popup(*w, kListControl, {"Quit"});
+    popup(*w, kChatList, {"Quit"});
     EXPECT_TRUE(wait_gone(title)) << title << " did not close";
   }
 };

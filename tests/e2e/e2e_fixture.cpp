@@ -50,8 +50,8 @@ Session::Session(const SessionOptions& options) {
   }
   hands->key("Return");
   p = program->wait_for(
-      [](const Picture& pic) { return pic.window_of_template(kGeneralTemplate).has_value(); });
-  if (!p.window_of_template(kGeneralTemplate)) {
+      [](const Picture& pic) { return pic.window_of_template(DLG_GENERAL).has_value(); });
+  if (!p.window_of_template(DLG_GENERAL)) {
     why_not_ready = "no general window";
     return;
   }
@@ -90,7 +90,7 @@ void ProgramTest::TearDown() {
   Picture p = picture();
   ASSERT_TRUE(p.valid()) << "the program stopped answering";
   for (const Window& w : p.windows()) {
-    if (w.template_id == kGeneralTemplate) continue;
+    if (w.template_id == DLG_GENERAL) continue;
     bool allowed = false;
     for (const std::string& t : allowed_left_open) allowed = allowed || title_names(w.title, t);
     if (allowed) continue;
@@ -101,7 +101,7 @@ void ProgramTest::TearDown() {
 
 Window ProgramTest::general() {
   const Picture p = picture();
-  auto w = p.window_of_template(kGeneralTemplate);
+  auto w = p.window_of_template(DLG_GENERAL);
   EXPECT_TRUE(w.has_value()) << "no general window; windows: " << all_titles();
   return w.value_or(Window{});
 }
@@ -288,7 +288,7 @@ bool ProgramTest::general_shows(const std::string& needle, int timeout_ms) {
 void ProgramTest::type_line(const std::string& title, const std::string& line) {
   auto w = wait_window(title);
   ASSERT_TRUE(w.has_value());
-  click_control(*w, kInputControl);
+  click_control(*w, kChatEntry);
   hands().type(line);
   hands().key("Return");
 }

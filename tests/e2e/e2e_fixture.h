@@ -12,16 +12,13 @@
 #include <vector>
 
 #include "e2e/e2e_session.h"
+#include "platform/templates.h"
+#include "resources/ids.h"
 
 namespace e2e {
 
-constexpr int kGeneralTemplate = 272;
-constexpr int kChatTemplate = 200;
-constexpr int kListControl = 273;
-constexpr int kInputControl = 274;
-constexpr int kListWindowList = 617;
-constexpr int kButtonKind = 4;
-constexpr int kCheckKind = 5;
+// Control kinds as the picture numbers them.
+constexpr int kButtonKind = static_cast<int>(ControlKind::Button);
 
 struct SessionOptions {
   std::string settings;  // quorvi.ini lines over the starter file's
@@ -84,10 +81,10 @@ class ProgramTest : public ::testing::Test {
   // Selects the line of list `id` in `w` that holds `text`.
   void select_line(const Window& w, int id, const std::string& text);
   // The lines list `id` of the window titled `title` shows.
-  std::vector<std::string> lines_of(const std::string& title, int id = kListControl);
+  std::vector<std::string> lines_of(const std::string& title, int id = kChatList);
   // True once the window titled `title` shows a line holding `needle`.
   bool window_shows(const std::string& title, const std::string& needle, int timeout_ms = 5000,
-                    int list_id = kListControl, int template_id = 0);
+                    int list_id = kChatList, int template_id = 0);
   bool general_shows(const std::string& needle, int timeout_ms = 5000);
   // Closes a window as a person does with the window manager: a click on
   // its title bar, then Alt+F4.

@@ -6,10 +6,6 @@
 namespace e2e {
 namespace {
 
-constexpr int kChannelOptionsTemplate = 600;
-constexpr int kWhoTemplate = 616;
-constexpr int kListTemplate = 500;
-constexpr int kDccTemplate = 800;
 
 class Popups : public ProgramTest {
  protected:
@@ -19,7 +15,7 @@ class Popups : public ProgramTest {
     ProgramTest::SetUp();
     if (HasFatalFailure()) return;
     allowed_left_open = {"#pop"};
-    if (!picture().window_of_template(kChatTemplate)) join_pop();
+    if (!picture().window_of_template(DLG_CHAT)) join_pop();
   }
 
   void join_pop() {
@@ -37,7 +33,7 @@ class Popups : public ProgramTest {
   }
 
   Window channel() {
-    auto w = wait_window_of(kChatTemplate, "#pop");
+    auto w = wait_window_of(DLG_CHAT, "#pop");
     EXPECT_TRUE(w.has_value());
     return w.value_or(Window{});
   }
@@ -45,10 +41,10 @@ class Popups : public ProgramTest {
   // Right click on bob's line in the channel and the path.
   void on_bobs_line(const std::vector<std::string>& path) {
     const Window w = bring_forward(channel());
-    auto row = row_of(w, kListControl, "hello from bob");
+    auto row = row_of(w, kChatList, "hello from bob");
     ASSERT_TRUE(row.has_value()) << "bob's line is not in sight";
     hands().click(*row);
-    popup(w, kListControl, path, row);
+    popup(w, kChatList, path, row);
   }
 };
 
@@ -82,11 +78,11 @@ TEST_F(Popups, ChannelNickOptionsOpenTheirWindows) {
   auto priv = wait_window("bob - Private Chat");
   ASSERT_TRUE(priv.has_value());
   // The private window's own popup: Quit closes it.
-  popup(*priv, kListControl, {"Quit"});
+  popup(*priv, kChatList, {"Quit"});
   EXPECT_TRUE(wait_gone("bob - Private Chat"));
 
   on_bobs_line({"Nick Options", "DCC Send"});
-  auto dcc = wait_template(kDccTemplate);
+  auto dcc = wait_template(DLG_DCC);
   ASSERT_TRUE(dcc.has_value());
   hands().key("Escape");
   EXPECT_TRUE(wait_gone(dcc->title));
@@ -95,23 +91,23 @@ TEST_F(Popups, ChannelNickOptionsOpenTheirWindows) {
 TEST_F(Popups, CopyAndPasteGoThroughTheClipboard) {
   on_bobs_line({"Copy"});
   const Window w = channel();
-  popup(w, kListControl, {"Paste"});
+  popup(w, kChatList, {"Paste"});
   const Picture p = program().wait_for([&](const Picture& pic) {
-    auto input = pic.control(w, kInputControl);
+    auto input = pic.control(w, kChatEntry);
     return input && input->text().find("hello from bob") != std::string::npos;
   });
-  auto input = p.control(w, kInputControl);
+  auto input = p.control(w, kChatEntry);
   ASSERT_TRUE(input.has_value());
   EXPECT_NE(input->text().find("hello from bob"), std::string::npos) << input->text();
   // Nothing of it is sent until Enter; clear the field again.
-  click_control(w, kInputControl);
+  click_control(w, kChatEntry);
   hands().key("ctrl+a");
   hands().key("BackSpace");
 }
 
 TEST_F(Popups, StopScrollIsAMarkThatToggles) {
   const Window w = channel();
-  popup(w, kListControl, {"Stop Scroll"});
+  popup(w, kChatList, {"Stop Scroll"});
   // Its mark shows the next time the menu opens.
   hands().click(w.geom.x + 20, w.geom.y + 30, 3);
   const Picture p = program().wait_for([](const Picture& pic) { return pic.menu().has_value(); });
@@ -128,24 +124,24 @@ TEST_F(Popups, StopScrollIsAMarkThatToggles) {
 TEST_F(Popups, ChannelOptionsOpensClosesAndOpensAgain) {
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round == 0 ? "first" : "again");
-    popup(channel(), kListControl, {"Channel Options"});
-    auto options = wait_template(kChannelOptionsTemplate);
+    popup(channel(), kChatList, {"Channel Options"});
+    auto options = wait_template(DLG_CHANOPT);
     ASSERT_TRUE(options.has_value());
     EXPECT_TRUE(server().wait_line("MODE #pop"));
-    close_window_of(kChannelOptionsTemplate);
+    close_window_of(DLG_CHANOPT);
   }
 }
 
 TEST_F(Popups, WhoIsHereAndItsOwnPopup) {
-  popup(channel(), kListControl, {"Who is here"});
-  auto who = wait_window_of(kWhoTemplate, "#pop");
+  popup(channel(), kChatList, {"Who is here"});
+  auto who = wait_window_of(DLG_WHO, "#pop");
   ASSERT_TRUE(who.has_value());
   EXPECT_TRUE(server().wait_line("WHO #pop"));
   const std::string me = server().nick();
   for (const char* nick : {"bob", "bobby", "carol"})
     server().say(":irc.test 352 " + me + " #pop ~u 127.0.0.1 irc.test " + nick + " H :0 Real");
   server().say(":irc.test 315 " + me + " #pop :End of WHO list");
-  ASSERT_TRUE(window_shows("#pop", "bobby", 5000, kListWindowList, kWhoTemplate));
+  ASSERT_TRUE(window_shows("#pop", "bobby", 5000, kListWindowList, DLG_WHO));
   const WireCase cases[] = {
       {"Whois", "WHOIS bobby"}, {"Ping", "PRIVMSG bobby :\x01PING"},
       {"Version", "PRIVMSG bobby :\x01VERSION\x01"}, {"Op", "MODE #pop +o bobby"},
@@ -169,7 +165,7 @@ TEST_F(Popups, WhoIsHereAndItsOwnPopup) {
   EXPECT_TRUE(wait_window("bobby - Private Chat").has_value());
   close_window("bobby - Private Chat");
   EXPECT_TRUE(wait_gone("bobby - Private Chat"));
-  close_window_of(kWhoTemplate);
+  close_window_of(DLG_WHO);
 }
 
 TEST_F(Popups, ChannelListJoinAndWhoIsHere) {
@@ -180,7 +176,7 @@ TEST_F(Popups, ChannelListJoinAndWhoIsHere) {
   const std::string me = server().nick();
   server().say(":irc.test 322 " + me + " #alpha 3 :first channel");
   server().say(":irc.test 323 " + me + " :End of LIST");
-  auto list = wait_template(kListTemplate);
+  auto list = wait_template(DLG_CHANLIST);
   ASSERT_TRUE(list.has_value());
   ASSERT_TRUE(window_shows(list->title, "#alpha", 5000, kListWindowList));
   auto row = row_of(*list, kListWindowList, "#alpha");
@@ -195,14 +191,14 @@ TEST_F(Popups, ChannelListJoinAndWhoIsHere) {
   close_window(list->title);
   EXPECT_TRUE(wait_gone(list->title));
   server().say(":" + me + "!tester@127.0.0.1 JOIN :#alpha");
-  auto alpha = wait_window_of(kChatTemplate, "#alpha");
+  auto alpha = wait_window_of(DLG_CHAT, "#alpha");
   ASSERT_TRUE(alpha.has_value());
-  popup(*alpha, kListControl, {"Quit"});
+  popup(*alpha, kChatList, {"Quit"});
   EXPECT_TRUE(server().wait_line("PART #alpha"));
 }
 
 TEST_F(Popups, WindowsItemOpensTheWindowList) {
-  popup(channel(), kListControl, {"Windows"});
+  popup(channel(), kChatList, {"Windows"});
   auto list = wait_window("Window List");
   ASSERT_TRUE(list.has_value());
   // The list names the open conversations.
@@ -213,14 +209,14 @@ TEST_F(Popups, WindowsItemOpensTheWindowList) {
 
 // Last: Quit leaves the channel.
 TEST_F(Popups, ZQuitLeavesTheChannel) {
-  popup(channel(), kListControl, {"Quit"});
+  popup(channel(), kChatList, {"Quit"});
   EXPECT_TRUE(server().wait_line("PART #pop"));
   EXPECT_TRUE(program()
                   .wait_for([](const Picture& pic) {
-                    return !pic.window_of_template(kChatTemplate).has_value();
+                    return !pic.window_of_template(DLG_CHAT).has_value();
                   })
                   .valid());
-  EXPECT_FALSE(picture().window_of_template(kChatTemplate).has_value());
+  EXPECT_FALSE(picture().window_of_template(DLG_CHAT).has_value());
   allowed_left_open.clear();
 }
 
