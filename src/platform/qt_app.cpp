@@ -142,12 +142,12 @@ class Dispatcher {
     wake_notifier_ = std::make_unique<QSocketNotifier>(wake_fd_, QSocketNotifier::Read);
     QObject::connect(wake_notifier_.get(), &QSocketNotifier::activated, [this] {
       consume(wake_fd_);
-      schedule_drain();
+      drain_pending();
     });
     batch_notifier_ = std::make_unique<QSocketNotifier>(batch_fd_, QSocketNotifier::Read);
     QObject::connect(batch_notifier_.get(), &QSocketNotifier::activated, [this] {
       consume(batch_fd_);
-      schedule_drain();
+      drain_pending();
     });
   }
   ~Dispatcher() {
@@ -174,24 +174,6 @@ class Dispatcher {
   }
 
  private:
-  // A handler may run a loop of its own (a modal dialog, a message box, a
-  // file dialog). The event loop does not deliver a socket notifier again
-  // while one of its activations is still on the stack, so a batch handled
-  // straight from the notifier would starve every message posted inside
-  // that loop, the dialog's own buttons included. Posted events are
-  // delivered by nested loops too: the batch runs from one of those.
-  void schedule_drain() {
-    if (drain_scheduled_) return;
-    drain_scheduled_ = true;
-    QMetaObject::invokeMethod(
-        &drain_target_,
-        [this] {
-          drain_scheduled_ = false;
-          drain_pending();
-        },
-        Qt::QueuedConnection);
-  }
-
   static void consume(int fd) {
     std::uint64_t count = 0;
     while (::read(fd, &count, sizeof count) < 0 && errno == EINTR) {
@@ -200,8 +182,6 @@ class Dispatcher {
 
   int wake_fd_;
   int batch_fd_;
-  QObject drain_target_;
-  bool drain_scheduled_ = false;  // main thread only
   std::unique_ptr<QSocketNotifier> wake_notifier_;
   std::unique_ptr<QSocketNotifier> batch_notifier_;
 };
