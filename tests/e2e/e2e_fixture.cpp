@@ -301,10 +301,6 @@ std::string ProgramTest::all_titles() {
   return out;
 }
 
-}  // namespace e2e
-
-namespace e2e {
-
 void ProgramTest::close_window(const std::string& title) {
   const Picture p = picture();
   auto w = titled(p, title);
@@ -326,10 +322,6 @@ void ProgramTest::close_window_of(int template_id) {
   EXPECT_FALSE(picture().window_of_template(template_id).has_value())
       << "window of template " << template_id << " stayed open";
 }
-
-}  // namespace e2e
-
-namespace e2e {
 
 Window ProgramTest::bring_forward(const Window& w) {
   const auto find = [&](const Picture& pic) -> std::optional<Window> {

@@ -31,7 +31,7 @@ std::string slurp(const std::string& path) {
 // Spawns `args` with `env` added to this process's environment and its
 // output sent to `log` ("" keeps ours).
 pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& env,
-            const std::string& log, const std::string& dir, int keep_fd = -1) {
+            const std::string& log, const std::string& dir) {
   std::vector<std::string> environment;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string_view entry(*e);
@@ -54,7 +54,6 @@ pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
   }
   if (!dir.empty()) posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-  (void)keep_fd;
   pid_t pid = -1;
   const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);

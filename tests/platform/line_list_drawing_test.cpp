@@ -4,25 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 #include <QPaintEvent>
 #include <QScrollBar>
 #include <memory>
 
+#include "platform/list_frame.h"
 #include "platform/qt_listbox.h"
 
 namespace {
 
+using list_test::next_frame;
 using qtp::LineList;
-
-// Runs the event loop long enough for the list's next frame.
-void next_frame() {
-  QElapsedTimer waited;
-  waited.start();
-  while (waited.elapsed() < 80) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
 
 // Pixels that differ between two pictures of a row (all of them when the
 // sizes differ).

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QScrollBar>
 #include <QStyle>
@@ -16,6 +15,7 @@
 
 #include "platform/platform.h"
 #include "platform/qt_internal.h"
+#include "platform/list_frame.h"
 #include "platform/qt_listbox.h"
 #include "resources/ids.h"
 #include "resources/resources.h"
@@ -23,14 +23,8 @@
 
 namespace {
 
+using list_test::next_frame;
 using qtp::LineList;
-
-// Runs the event loop long enough for the list's next frame.
-void next_frame() {
-  QElapsedTimer waited;
-  waited.start();
-  while (waited.elapsed() < 80) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
 
 // A stretch along a bar, in pixels from its top (or left) end.
 struct Span {
@@ -129,6 +123,16 @@ void fill(HWND list, bool long_lines) {
     send_text(list, LM_INSERTITEM, LIT_END, "line " + std::to_string(i) + tail);
 }
 
+// With short lines and with long ones (which bring the horizontal bar),
+// showing the newest, the middle and the oldest lines.
+void expect_handle_follows_everywhere(HWND list, QScrollBar* bar, const std::string& what) {
+  for (const bool long_lines : {false, true}) {
+    fill(list, long_lines);
+    for (const Shown shown : {Shown::Newest, Shown::Middle, Shown::Oldest})
+      expect_handle_follows(list, bar, shown, what + (long_lines ? " with long lines" : ""));
+  }
+}
+
 MRESULT QuietProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   if (msg == WM_COMMAND || msg == WM_CLOSE) return 0;
   return default_proc(hwnd, msg, mp1, mp2);
@@ -155,13 +159,8 @@ TEST(ListScrollBar, HandleIsDrawnWhereTheListIsAtEveryHeight) {
     const HWND list = window_from_id(dlg, 11);
     QScrollBar* bar = vertical_bar(list);
     ASSERT_NE(bar, nullptr);
-    for (const bool long_lines : {false, true}) {
-      fill(list, long_lines);
-      for (const Shown shown : {Shown::Newest, Shown::Middle, Shown::Oldest})
-        expect_handle_follows(list, bar, shown,
-                              "a list " + std::to_string(height) + " pixels high" +
-                                  (long_lines ? " with long lines" : ""));
-    }
+    expect_handle_follows_everywhere(list, bar,
+                                     "a list " + std::to_string(height) + " pixels high");
     destroy_window(dlg);
     process_events();
   }
@@ -178,12 +177,7 @@ TEST(ListScrollBar, GeneralWindowAtItsFirstSizeShowsItsNewestLinesAtTheBottom) {
   const HWND list = window_from_id(chat, kChatList);
   QScrollBar* bar = vertical_bar(list);
   ASSERT_NE(bar, nullptr);
-  for (const bool long_lines : {false, true}) {
-    fill(list, long_lines);
-    for (const Shown shown : {Shown::Newest, Shown::Middle, Shown::Oldest})
-      expect_handle_follows(list, bar, shown,
-                            std::string("the general window") + (long_lines ? " with long lines" : ""));
-  }
+  expect_handle_follows_everywhere(list, bar, "the general window");
   destroy_window(chat);
   process_events();
 }
