@@ -41,7 +41,7 @@ inline void fuzz_enter_ram_dir() {
   std::abort();
 }
 
-// The headless platform on this thread, as start-up leaves it for the
+// The in-memory window backend on this thread, as start-up leaves it for the
 // protocol code.
 inline void fuzz_start_platform(int* argc, char*** argv) {
   platform_init(*argc, *argv, true);

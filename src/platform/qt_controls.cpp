@@ -1,23 +1,22 @@
-// Controls: creation from templates, the default handling of control
-// messages, item texts, fonts and colours.
+// Controls: the widgets that show them, fonts, colours and text figures.
+// Each view keeps what the user can change and draws what the core tells
+// it; what a control message means is decided in the core.
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QDropEvent>
 #include <QFontMetrics>
 #include <QGroupBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QClipboard>
-#include <QDropEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <cstdint>
-#include <limits>
 
 #include "platform/qt_internal.h"
 #include "platform/qt_listbox.h"
@@ -26,13 +25,8 @@ namespace {
 
 using namespace qtp;
 
-constexpr int kDefaultTextLimit = 32;
-
-// Indices are whole values (lists may hold more than 32767 lines, a
-// channel list often does); anything past int is no index at all.
-int index_param(MPARAM mp) {
-  if (mp < std::numeric_limits<int>::min() || mp > std::numeric_limits<int>::max()) return -100;
-  return static_cast<int>(mp);
+QString from_utf8(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 QPixmap program_picture() {
@@ -68,97 +62,6 @@ void pick_combo_item(QComboBox* combo, int i) {
   for (int k = 0; k < combo->count(); ++k)
     combo->setItemData(k, k == i ? QVariant(true) : QVariant(), kPickedRole);
 }
-
-// The list part of a list box or a combination box, seen the same way.
-class ListAccess {
- public:
-  explicit ListAccess(QWidget* w)
-      : list_(dynamic_cast<LineList*>(w)), combo_(qobject_cast<QComboBox*>(w)) {}
-  bool valid() const { return list_ != nullptr || combo_ != nullptr; }
-  int count() const { return list_ ? list_->count() : combo_->count(); }
-  bool in_range(int i) const { return i >= 0 && i < count(); }
-  void insert(int i, const QString& text) {
-    if (list_) {
-      list_->insert(i, text);
-    } else {
-      combo_->insertItem(i, text);
-    }
-  }
-  void remove(int i) {
-    if (list_) {
-      list_->remove(i);
-    } else {
-      combo_->removeItem(i);
-    }
-  }
-  void clear() {
-    if (list_) {
-      list_->clear();
-    } else {
-      combo_->clear();
-    }
-  }
-  QString text(int i) const { return list_ ? list_->text(i) : combo_->itemText(i); }
-  void set_text(int i, const QString& text) {
-    if (list_) {
-      list_->set_text(i, text);
-    } else {
-      combo_->setItemText(i, text);
-    }
-  }
-  MPARAM handle(int i) const {
-    if (list_) return static_cast<MPARAM>(list_->handle(i));
-    return static_cast<MPARAM>(combo_->itemData(i).toLongLong());
-  }
-  void set_handle(int i, MPARAM value) {
-    if (list_) {
-      list_->set_handle(i, value);
-    } else {
-      combo_->setItemData(i, QVariant::fromValue<qlonglong>(value));
-    }
-  }
-  bool selected(int i) const { return list_ ? list_->selected(i) : combo_picked(combo_, i); }
-  void select(int i, bool on) {
-    if (list_) {
-      list_->select(i, on);
-    } else if (on) {
-      combo_->setCurrentIndex(i);
-      pick_combo_item(combo_, i);
-    } else {
-      combo_->setItemData(i, QVariant(), kPickedRole);
-      if (combo_->currentIndex() == i) combo_->setCurrentIndex(-1);
-    }
-  }
-  void deselect_all() {
-    if (list_) {
-      list_->deselect_all();
-    } else {
-      pick_combo_item(combo_, -1);
-      combo_->setCurrentIndex(-1);
-    }
-  }
-  int top_index() const {
-    if (count() == 0) return LIT_NONE;
-    return list_ ? list_->top_index() : 0;
-  }
-  void set_top_index(int i) {
-    if (list_) list_->set_top_index(i);
-  }
-  // Where a sorted insertion goes: after every item that sorts before it or
-  // equal to it, letter case ignored.
-  int sorted_position(const QString& text, bool ascending) const {
-    const int n = count();
-    for (int i = 0; i < n; ++i) {
-      const int c = QString::compare(this->text(i), text, Qt::CaseInsensitive);
-      if (ascending ? c > 0 : c < 0) return i;
-    }
-    return n;
-  }
-
- private:
-  LineList* list_;
-  QComboBox* combo_;
-};
 
 // An entry field takes one line: whatever text reaches it, by the desktop's
 // paste, the selection's middle-click paste, a drop or the program, has each
@@ -204,80 +107,6 @@ class EntryLine : public QLineEdit {
   }
 };
 
-MRESULT list_message(ListAccess& items, ULONG msg, MPARAM mp1, MPARAM mp2) {
-  const int index = index_param(mp1);
-  switch (msg) {
-    case LM_QUERYITEMCOUNT:
-      return items.count();
-    case LM_INSERTITEM: {
-      const QString text = to_qt(mp2 != 0 ? param_text(mp2) : "");
-      int at = index;
-      if (index == LIT_END) {
-        at = items.count();
-      } else if (index == LIT_SORTASCENDING || index == LIT_SORTDESCENDING) {
-        at = items.sorted_position(text, index == LIT_SORTASCENDING);
-      } else if (index < 0 || index > items.count()) {
-        return LIT_ERROR;
-      }
-      items.insert(at, text);
-      return at;
-    }
-    case LM_DELETEITEM:
-      if (items.in_range(index)) items.remove(index);
-      return items.count();
-    case LM_DELETEALL:
-      items.clear();
-      return MRESULT_TRUE;
-    case LM_SETTOPINDEX:
-      items.set_top_index(index);
-      return MRESULT_TRUE;
-    case LM_QUERYTOPINDEX:
-      return items.top_index();
-    case LM_SELECTITEM:
-      if (index == LIT_NONE) {
-        items.deselect_all();
-        return MRESULT_TRUE;
-      }
-      if (!items.in_range(index)) return MRESULT_FALSE;
-      items.select(index, mp2 != 0);
-      return MRESULT_TRUE;
-    case LM_QUERYSELECTION:
-      for (int i = index == LIT_FIRST ? 0 : index + 1; i >= 0 && i < items.count(); ++i) {
-        if (items.selected(i)) return i;
-      }
-      return LIT_NONE;
-    case LM_SETITEMTEXT:
-      if (!items.in_range(index)) return MRESULT_FALSE;
-      items.set_text(index, to_qt(mp2 != 0 ? param_text(mp2) : ""));
-      return MRESULT_TRUE;
-    case LM_QUERYITEMTEXTLENGTH:
-      if (!items.in_range(index)) return LIT_ERROR;
-      return static_cast<MRESULT>(from_qt(items.text(index)).size());
-    case LM_SETITEMHANDLE:
-      if (!items.in_range(index)) return MRESULT_FALSE;
-      items.set_handle(index, mp2);
-      return MRESULT_TRUE;
-    case LM_QUERYITEMHANDLE:
-      return items.in_range(index) ? items.handle(index) : 0;
-  }
-  return 0;
-}
-
-QLineEdit* entry_of(QWidget* w) {
-  if (auto* edit = qobject_cast<QLineEdit*>(w)) return edit;
-  if (auto* combo = qobject_cast<QComboBox*>(w)) return combo->lineEdit();
-  return nullptr;
-}
-
-RecPtr control_rec(HWND hwnd) {
-  RecPtr rec = find_window(hwnd);
-  return rec && rec->kind == WinKind::Control && rec->widget ? rec : nullptr;
-}
-
-RecPtr item_rec(HWND dlg, int id) {
-  return control_rec(window_from_id(dlg, id));
-}
-
 QColor colour_of_index(int index) {
   switch (index) {
     case -1:
@@ -318,250 +147,278 @@ QColor colour_of_index(int index) {
   return QColor();
 }
 
-}  // namespace
 
-namespace qtp {
+// What every control view shares: its place in the dialog.
+class ControlView : public QtView {
+ public:
+  ControlView(QWidget* w, HWND dialog, ControlKind kind) : QtView(w), dialog(dialog), kind(kind) {}
+  void place(const Swp& swp) override {
+    RecPtr dlg = find_window(dialog);
+    DialogView* dv = dlg ? dialog_view(*dlg) : nullptr;
+    place_in(dv != nullptr ? dv->layout_height : 0, swp);
+  }
+  void place_in(int bottom, const Swp& swp) {
+    if (!widget) return;
+    QRect r = lower_left_to_qt(bottom, swp.x, swp.y, std::max(0, swp.cx), std::max(0, swp.cy));
+    if (kind == ControlKind::Combo) {
+      // The rectangle holds the dropped-down list; the box itself sits at its top.
+      full_height = r.height();
+      r.setHeight(widget->sizeHint().height());
+    }
+    widget->setGeometry(r);
+  }
+  Swp position(int bottom) const {
+    if (!widget) return {};
+    QRect r = widget->geometry();
+    if (kind == ControlKind::Combo) r.setHeight(full_height);
+    return qt_to_lower_left(bottom, r);
+  }
 
-QWidget* create_control(QWidget* dialog, const ControlTemplate& ct) {
+  HWND dialog;
+  ControlKind kind;
+  int full_height = 0;  // a combination box's rectangle includes its list
+};
+
+class LabelView : public ControlView {
+ public:
+  using ControlView::ControlView;
+  void show_text(std::string_view text) override {
+    if (auto* label = qobject_cast<QLabel*>(widget.data())) label->setText(from_utf8(text));
+  }
+};
+
+class EntryView : public ControlView {
+ public:
+  using ControlView::ControlView;
+  QLineEdit* edit() const { return qobject_cast<QLineEdit*>(widget.data()); }
+  void show_text(std::string_view text) override {
+    if (QLineEdit* e = edit()) e->setText(from_utf8(text));
+  }
+  std::string typed_text() const override {
+    QLineEdit* e = edit();
+    return e != nullptr ? from_qt(e->text()) : std::string();
+  }
+  void set_text_limit(int chars) override {
+    if (QLineEdit* e = edit()) e->setMaxLength(chars);
+  }
+  void set_read_only(bool on) override {
+    if (QLineEdit* e = edit()) e->setReadOnly(on);
+  }
+};
+
+// Push buttons, check boxes and group boxes show their texts with a
+// mnemonic letter.
+class ButtonView : public ControlView {
+ public:
+  using ControlView::ControlView;
+  void show_text(std::string_view text) override {
+    if (auto* button = qobject_cast<QAbstractButton*>(widget.data())) {
+      button->setText(mnemonic_to_qt(text));
+    } else if (auto* group = qobject_cast<QGroupBox*>(widget.data())) {
+      group->setTitle(mnemonic_to_qt(text));
+    }
+  }
+  void set_checked(bool on) override {
+    if (auto* box = qobject_cast<QCheckBox*>(widget.data())) box->setChecked(on);
+  }
+  bool checked() const override {
+    auto* box = qobject_cast<QCheckBox*>(widget.data());
+    return box != nullptr && box->isChecked();
+  }
+};
+
+class ListBoxView : public ControlView {
+ public:
+  ListBoxView(LineList* list, HWND dialog) : ControlView(list, dialog, ControlKind::ListBox) {}
+  LineList* list() const { return static_cast<LineList*>(widget.data()); }
+
+  bool has_list() const override { return true; }
+  int count() const override { return widget ? list()->count() : 0; }
+  void insert_item(int at, std::string_view text) override { list()->insert(at, from_utf8(text)); }
+  void remove_item(int at) override { list()->remove(at); }
+  void clear_items() override { list()->clear(); }
+  std::string item_text(int i) const override { return from_qt(list()->text(i)); }
+  void set_item_text(int i, std::string_view text) override {
+    list()->set_text(i, from_utf8(text));
+  }
+  MPARAM item_handle(int i) const override { return static_cast<MPARAM>(list()->handle(i)); }
+  void set_item_handle(int i, MPARAM value) override { list()->set_handle(i, value); }
+  bool item_marked(int i) const override { return list()->selected(i); }
+  void mark_item(int i, bool on) override { list()->select(i, on); }
+  void unmark_all() override { list()->deselect_all(); }
+  int top_index() const override { return list()->top_index(); }
+  void set_top_index(int i) override { list()->set_top_index(i); }
+};
+
+class ComboView : public EntryView {
+ public:
+  ComboView(QComboBox* combo, HWND dialog) : EntryView(combo, dialog, ControlKind::Combo) {}
+  QComboBox* combo() const { return static_cast<QComboBox*>(widget.data()); }
+
+  void show_text(std::string_view text) override {
+    if (widget) combo()->setEditText(from_utf8(text));
+  }
+  std::string typed_text() const override {
+    return widget ? from_qt(combo()->currentText()) : std::string();
+  }
+  void set_text_limit(int chars) override {
+    if (widget) combo()->lineEdit()->setMaxLength(chars);
+  }
+  void set_read_only(bool on) override {
+    if (widget) combo()->lineEdit()->setReadOnly(on);
+  }
+
+  bool has_list() const override { return true; }
+  int count() const override { return widget ? combo()->count() : 0; }
+  void insert_item(int at, std::string_view text) override {
+    combo()->insertItem(at, from_utf8(text));
+  }
+  void remove_item(int at) override { combo()->removeItem(at); }
+  void clear_items() override { combo()->clear(); }
+  std::string item_text(int i) const override { return from_qt(combo()->itemText(i)); }
+  void set_item_text(int i, std::string_view text) override {
+    combo()->setItemText(i, from_utf8(text));
+  }
+  MPARAM item_handle(int i) const override {
+    return static_cast<MPARAM>(combo()->itemData(i).toLongLong());
+  }
+  void set_item_handle(int i, MPARAM value) override {
+    combo()->setItemData(i, QVariant::fromValue<qlonglong>(value));
+  }
+  bool item_marked(int i) const override { return combo_picked(combo(), i); }
+  void mark_item(int i, bool on) override {
+    if (on) {
+      combo()->setCurrentIndex(i);
+      pick_combo_item(combo(), i);
+    } else {
+      combo()->setItemData(i, QVariant(), kPickedRole);
+      if (combo()->currentIndex() == i) combo()->setCurrentIndex(-1);
+    }
+  }
+  void unmark_all() override {
+    pick_combo_item(combo(), -1);
+    combo()->setCurrentIndex(-1);
+  }
+};
+
+std::unique_ptr<ControlView> create_view(QWidget* dialog, HWND dlg, const ControlTemplate& ct) {
   switch (ct.kind) {
     case ControlKind::Static: {
-      auto* label = new QLabel(to_qt(ct.text), dialog);
+      auto* label = new QLabel(dialog);
       label->setTextFormat(Qt::PlainText);
       label->setAlignment(ct.style & CS_CENTER ? Qt::AlignCenter
                                                : Qt::AlignLeft | Qt::AlignVCenter);
-      return label;
+      return std::make_unique<LabelView>(label, dlg, ct.kind);
     }
     case ControlKind::Bitmap: {
       auto* label = new QLabel(dialog);
       label->setPixmap(program_picture());
       label->setAlignment(Qt::AlignCenter);
-      return label;
+      return std::make_unique<ControlView>(label, dlg, ct.kind);
     }
-    case ControlKind::Entry: {
-      auto* edit = new EntryLine(join_lines(to_qt(ct.text)), dialog);
-      edit->setMaxLength(ct.text_limit > 0 ? ct.text_limit : kDefaultTextLimit);
-      edit->setReadOnly(ct.style & CS_READONLY);
-      return edit;
-    }
-    case ControlKind::ListBox: {
-      return new LineList(dialog, ct.style & CS_MULTISEL, ct.style & CS_HSCROLL);
-    }
+    case ControlKind::Entry:
+      return std::make_unique<EntryView>(new EntryLine(dialog), dlg, ct.kind);
+    case ControlKind::ListBox:
+      return std::make_unique<ListBoxView>(
+          new LineList(dialog, ct.style & CS_MULTISEL, ct.style & CS_HSCROLL), dlg);
     case ControlKind::Button: {
-      auto* button = new QPushButton(mnemonic_to_qt(ct.text), dialog);
+      auto* button = new QPushButton(dialog);
       button->setAutoDefault(false);
-      return button;
+      button->setDefault(ct.style & CS_DEFAULT);
+      const int id = ct.id;
+      QObject::connect(button, &QPushButton::clicked,
+                       [dlg, id] { post(dlg, WM_COMMAND, id, CMDSRC_PUSHBUTTON); });
+      return std::make_unique<ButtonView>(button, dlg, ct.kind);
     }
     case ControlKind::CheckBox:
-      return new QCheckBox(mnemonic_to_qt(ct.text), dialog);
+      return std::make_unique<ButtonView>(new QCheckBox(dialog), dlg, ct.kind);
     case ControlKind::Combo: {
       auto* combo = new QComboBox(dialog);
       combo->setEditable(true);
       combo->setLineEdit(new EntryLine(combo));
       combo->setInsertPolicy(QComboBox::NoInsert);
-      combo->lineEdit()->setMaxLength(ct.text_limit > 0 ? ct.text_limit : kDefaultTextLimit);
-      combo->setEditText(join_lines(to_qt(ct.text)));
       QObject::connect(combo, &QComboBox::activated, combo,
                        [combo](int i) { pick_combo_item(combo, i); });
-      return combo;
+      return std::make_unique<ComboView>(combo, dlg);
     }
-    case ControlKind::GroupBox:
-      return new QGroupBox(mnemonic_to_qt(ct.text), dialog);
+    case ControlKind::GroupBox: {
+      auto* group = new QGroupBox(dialog);
+      group->lower();
+      return std::make_unique<ButtonView>(group, dlg, ct.kind);
+    }
   }
-  return new QWidget(dialog);
+  return std::make_unique<ControlView>(new QWidget(dialog), dlg, ct.kind);
 }
 
-void place_control(const RecPtr& rec, int parent_height, int x, int y, int cx, int cy) {
-  QWidget* w = rec->widget;
-  if (w == nullptr) return;
-  QRect r = lower_left_to_qt(parent_height, x, y, std::max(0, cx), std::max(0, cy));
-  if (rec->control_kind == ControlKind::Combo) {
-    // The rectangle holds the dropped-down list; the box itself sits at its top.
-    rec->full_height = r.height();
-    r.setHeight(w->sizeHint().height());
-  }
-  w->setGeometry(r);
+}  // namespace
+
+namespace qtp {
+
+void QtView::set_visible(bool on) {
+  if (widget) widget->setVisible(on);
 }
 
-Swp control_position(const RecPtr& rec, int parent_height) {
-  if (!rec->widget) return {};
-  QRect r = rec->widget->geometry();
-  if (rec->control_kind == ControlKind::Combo) r.setHeight(rec->full_height);
-  return qt_to_lower_left(parent_height, r);
+void QtView::take_focus() {
+  if (widget) widget->setFocus(Qt::OtherFocusReason);
 }
 
-MRESULT control_message(const RecPtr& rec, ULONG msg, MPARAM mp1, MPARAM mp2) {
-  QWidget* w = rec->widget;
-  if (w == nullptr) return 0;
-  ListAccess items(w);
-  if (items.valid() && msg >= LM_QUERYITEMCOUNT && msg <= LM_DELETEALL)
-    return list_message(items, msg, mp1, mp2);
-  switch (msg) {
-    case EM_SETTEXTLIMIT:
-      if (QLineEdit* edit = entry_of(w)) {
-        edit->setMaxLength(std::max(0, static_cast<int>(mp1 & 0xFFFF)));
-        return MRESULT_TRUE;
-      }
-      return MRESULT_FALSE;
-    case EM_SETREADONLY:
-      if (QLineEdit* edit = entry_of(w)) {
-        edit->setReadOnly(mp1 != 0);
-        return MRESULT_TRUE;
-      }
-      return MRESULT_FALSE;
-    case BM_SETCHECK:
-      if (auto* box = qobject_cast<QCheckBox*>(w)) {
-        box->setChecked(mp1 != 0);
-        return MRESULT_TRUE;
-      }
-      return MRESULT_FALSE;
-    case BM_QUERYCHECK:
-      if (auto* box = qobject_cast<QCheckBox*>(w)) return box->isChecked() ? 1 : 0;
-      return 0;
-  }
-  return 0;
+void QtView::apply_font(std::string_view font_text) {
+  if (widget) widget->setFont(font_from_text(font_text));
 }
 
-void set_control_text(const RecPtr& rec, std::string_view text) {
-  QWidget* w = rec->widget;
-  if (w == nullptr) return;
-  switch (rec->control_kind) {
-    case ControlKind::Static:
-      static_cast<QLabel*>(w)->setText(to_qt(text));
-      break;
-    case ControlKind::Entry:
-      static_cast<QLineEdit*>(w)->setText(join_lines(to_qt(text)));
-      break;
-    case ControlKind::Combo:
-      static_cast<QComboBox*>(w)->setEditText(join_lines(to_qt(text)));
-      break;
-    case ControlKind::Button:
-    case ControlKind::CheckBox:
-      static_cast<QAbstractButton*>(w)->setText(mnemonic_to_qt(text));
-      break;
-    case ControlKind::GroupBox:
-      static_cast<QGroupBox*>(w)->setTitle(mnemonic_to_qt(text));
-      break;
-    case ControlKind::Bitmap:
-    case ControlKind::ListBox:
-      break;
-  }
-}
-
-std::string control_text(const RecPtr& rec) {
-  QWidget* w = rec->widget;
-  if (w == nullptr) return {};
-  switch (rec->control_kind) {
-    case ControlKind::Static:
-      return from_qt(static_cast<QLabel*>(w)->text());
-    case ControlKind::Entry:
-      return from_qt(static_cast<QLineEdit*>(w)->text());
-    case ControlKind::Combo:
-      return from_qt(static_cast<QComboBox*>(w)->currentText());
-    case ControlKind::Button:
-    case ControlKind::CheckBox:
-      return mnemonic_from_qt(static_cast<QAbstractButton*>(w)->text());
-    case ControlKind::GroupBox:
-      return mnemonic_from_qt(static_cast<QGroupBox*>(w)->title());
-    case ControlKind::Bitmap:
-    case ControlKind::ListBox:
-      break;
-  }
-  return {};
-}
-
-}  // namespace qtp
-
-void set_item_text(HWND dlg, int id, std::string_view text) {
-  if (RecPtr rec = item_rec(dlg, id)) set_control_text(rec, text);
-}
-
-std::string query_item_text(HWND dlg, int id, std::size_t max_bytes) {
-  RecPtr rec = item_rec(dlg, id);
-  return rec ? cut_utf8(control_text(rec), max_bytes) : std::string();
-}
-
-std::string list_item_text(HWND listbox, int index, std::size_t max_bytes) {
-  RecPtr rec = control_rec(listbox);
-  if (!rec) return {};
-  ListAccess items(rec->widget);
-  if (!items.valid() || !items.in_range(index)) return {};
-  return cut_utf8(from_qt(items.text(index)), max_bytes);
-}
-
-std::vector<std::string> list_items(HWND listbox) {
-  std::vector<std::string> out;
-  RecPtr rec = control_rec(listbox);
-  if (!rec) return out;
-  ListAccess items(rec->widget);
-  if (!items.valid()) return out;
-  for (int i = 0; i < items.count(); ++i) out.push_back(from_qt(items.text(i)));
-  return out;
-}
-
-int list_search_prefix(HWND listbox, std::string_view prefix, int start) {
-  RecPtr rec = control_rec(listbox);
-  if (!rec) return LIT_NONE;
-  ListAccess items(rec->widget);
-  if (!items.valid()) return LIT_NONE;
-  const QString wanted = to_qt(prefix);
-  for (int i = std::max(0, start); i < items.count(); ++i) {
-    if (items.text(i).startsWith(wanted, Qt::CaseInsensitive)) return i;
-  }
-  return LIT_NONE;
-}
-
-void set_control_font(HWND control, std::string_view font_text) {
-  RecPtr rec = find_window(control);
-  if (!rec || !rec->widget) return;
-  rec->widget->setFont(font_from_text(font_text));
-  rec->font_text = std::string(font_text);
-}
-
-std::string query_control_font(HWND control) {
-  RecPtr rec = find_window(control);
-  return rec ? rec->font_text : std::string();
-}
-
-void set_control_color(HWND control, int which, int colour_index) {
-  RecPtr rec = find_window(control);
-  if (!rec || !rec->widget || colour_index == 0) return;
-  if (which != PP_FOREGROUNDCOLORINDEX && which != PP_BACKGROUNDCOLORINDEX) return;
+bool QtView::apply_colour(int which, int colour_index) {
   const QColor colour = colour_of_index(colour_index);
-  if (!colour.isValid()) return;
-  QWidget* w = rec->widget;
-  QPalette pal = w->palette();
+  if (!widget || !colour.isValid()) return false;
+  QPalette pal = widget->palette();
   if (which == PP_FOREGROUNDCOLORINDEX) {
     for (auto role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
       pal.setColor(role, colour);
   } else {
     for (auto role : {QPalette::Base, QPalette::Window}) pal.setColor(role, colour);
-    w->setAutoFillBackground(true);
+    widget->setAutoFillBackground(true);
   }
-  w->setPalette(pal);
-  rec->colour[which] = colour_index;
+  widget->setPalette(pal);
+  return true;
 }
 
-int query_control_color(HWND control, int which) {
-  RecPtr rec = find_window(control);
-  if (!rec || (which != PP_FOREGROUNDCOLORINDEX && which != PP_BACKGROUNDCOLORINDEX)) return 0;
-  return rec->colour[which];
+void place_control(const WinRec& rec, int bottom, const Swp& swp) {
+  if (auto* view = dynamic_cast<ControlView*>(rec.view.get())) view->place_in(bottom, swp);
 }
+
+Swp control_position(const WinRec& rec, int bottom) {
+  auto* view = dynamic_cast<const ControlView*>(rec.view.get());
+  return view != nullptr ? view->position(bottom) : Swp{};
+}
+
+}  // namespace qtp
+
+namespace pback {
+
+std::unique_ptr<pcore::View> make_control_view(WinRec& dlg, WinRec& ctl,
+                                               const ControlTemplate& tmpl) {
+  std::unique_ptr<ControlView> view = create_view(widget_of(dlg), dlg.hwnd, tmpl);
+  tag_widget(view->widget, ctl.hwnd);
+  return view;
+}
+
+}  // namespace pback
 
 int font_average_char_width(std::string_view font_text) {
-  if (!platform_ready_internal()) return 0;
+  if (!platform_ready()) return 0;
   return QFontMetrics(font_from_text(font_text)).averageCharWidth();
 }
 
 int query_list_text_width(HWND list) {
-  RecPtr rec = control_rec(list);
-  if (!rec) return 0;
-  if (auto* lines = dynamic_cast<LineList*>(rec->widget.data())) return lines->text_width();
+  RecPtr rec = pcore::control_rec(list);
+  if (auto* lines = rec ? dynamic_cast<LineList*>(widget_of(*rec)) : nullptr)
+    return lines->text_width();
   return 0;
 }
 
 int query_avg_char_width(HWND control) {
-  RecPtr rec = control_rec(control);
-  if (!rec) return 0;
+  RecPtr rec = pcore::control_rec(control);
+  QWidget* w = rec ? widget_of(*rec) : nullptr;
+  if (w == nullptr) return 0;
   // A font's own average (its OS/2 table's) is often narrower than the
   // letters, capitals, digits and blanks people type, and text wrapped by
   // it overflows the line. Take the wider of it and the mean advance of a
@@ -569,8 +426,8 @@ int query_avg_char_width(HWND control) {
   static const QString sample = QStringLiteral(
       "The quick brown fox jumps over the lazy dog. PACK MY BOX WITH FIVE DOZEN "
       "LIQUOR JUGS! 0123456789 (are we there yet?) <nick> ok, see you @ 10:30");
-  const QFontMetrics fm(rec->widget->font());
-  auto* lines = dynamic_cast<LineList*>(rec->widget.data());
+  const QFontMetrics fm(w->font());
+  auto* lines = dynamic_cast<LineList*>(w);
   const int advance = lines ? lines->text_advance(sample) : fm.horizontalAdvance(sample);
   const int mean = static_cast<int>((advance + sample.size() - 1) / sample.size());
   return std::max(fm.averageCharWidth(), mean);
@@ -582,9 +439,9 @@ int query_list_text_chars(HWND list) {
 }
 
 int query_text_width(HWND control, std::string_view text) {
-  RecPtr rec = control_rec(control);
-  if (!rec) return 0;
-  if (auto* lines = dynamic_cast<LineList*>(rec->widget.data()))
-    return lines->text_advance(to_qt(text));
-  return QFontMetrics(rec->widget->font()).horizontalAdvance(to_qt(text));
+  RecPtr rec = pcore::control_rec(control);
+  QWidget* w = rec ? widget_of(*rec) : nullptr;
+  if (w == nullptr) return 0;
+  if (auto* lines = dynamic_cast<LineList*>(w)) return lines->text_advance(to_qt(text));
+  return QFontMetrics(w->font()).horizontalAdvance(to_qt(text));
 }

@@ -1,14 +1,8 @@
-// The handle table: numbers given to windows and controls, never reused, so a
-// stale number held by a worker thread or a record names nothing.
+// Widgets and the handles they stand for.
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QVariant>
-#include <atomic>
-#include <cstdio>
-#include <exception>
-#include <mutex>
-#include <unordered_map>
 
 #include "platform/qt_internal.h"
 
@@ -17,68 +11,15 @@ namespace {
 
 constexpr const char* kHandleProperty = "quorvi_hwnd";
 
-std::mutex table_mutex;
-std::unordered_map<HWND, RecPtr> table;
-// Control ids per dialog, kept apart from the records so that worker
-// threads can look controls up.
-std::unordered_map<HWND, std::vector<std::pair<int, HWND>>> control_ids;
-// Small numbers stay clear of HWND_DESKTOP and HWND_TOP.
-HWND next_handle = 0x1001;
-int depth = 0;  // main thread only
-
 }  // namespace
 
-HWND register_window(const RecPtr& rec) {
-  std::lock_guard lock(table_mutex);
-  rec->hwnd = next_handle++;
-  table.emplace(rec->hwnd, rec);
-  return rec->hwnd;
+QWidget* widget_of(const WinRec& rec) {
+  const auto* view = static_cast<const QtView*>(rec.view.get());
+  return view != nullptr ? view->widget.data() : nullptr;
 }
 
-void unregister_window(HWND hwnd) {
-  RecPtr gone;  // released outside the lock
-  std::lock_guard lock(table_mutex);
-  auto it = table.find(hwnd);
-  if (it == table.end()) return;
-  gone = std::move(it->second);
-  table.erase(it);
-  control_ids.erase(hwnd);
-}
-
-void add_control_id(HWND dlg, int id, HWND control) {
-  std::lock_guard lock(table_mutex);
-  control_ids[dlg].emplace_back(id, control);
-}
-
-HWND control_by_id(HWND dlg, int id) {
-  std::lock_guard lock(table_mutex);
-  auto it = control_ids.find(dlg);
-  if (it == control_ids.end()) return 0;
-  for (const auto& [control_id, control] : it->second) {
-    if (control_id == id && table.count(control) != 0) return control;
-  }
-  return 0;
-}
-
-RecPtr find_window(HWND hwnd) {
-  if (hwnd == 0) return nullptr;
-  std::lock_guard lock(table_mutex);
-  auto it = table.find(hwnd);
-  return it == table.end() ? nullptr : it->second;
-}
-
-bool window_alive(HWND hwnd) {
-  if (hwnd == 0) return false;
-  std::lock_guard lock(table_mutex);
-  return table.count(hwnd) != 0;
-}
-
-std::vector<RecPtr> all_windows() {
-  std::lock_guard lock(table_mutex);
-  std::vector<RecPtr> out;
-  out.reserve(table.size());
-  for (auto& [hwnd, rec] : table) out.push_back(rec);
-  return out;
+DialogView* dialog_view(const WinRec& rec) {
+  return rec.kind == WinKind::Dialog ? static_cast<DialogView*>(rec.view.get()) : nullptr;
 }
 
 void tag_widget(QWidget* widget, HWND hwnd) {
@@ -93,38 +34,10 @@ HWND handle_of(const QObject* object) {
   return window_alive(hwnd) ? hwnd : 0;
 }
 
-CallDepth::CallDepth() {
-  ++depth;
-}
-CallDepth::~CallDepth() {
-  --depth;
-}
-int call_depth() {
-  return depth;
-}
-
-MRESULT deliver(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-  RecPtr rec = find_window(hwnd);
-  if (!rec) return 0;
-  CallDepth guard;
-  try {
-    if (rec->kind == WinKind::Control) return control_message(rec, msg, mp1, mp2);
-    if (rec->proc != nullptr) return rec->proc(hwnd, msg, mp1, mp2);
-    return default_proc(hwnd, msg, mp1, mp2);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "window %u, message 0x%x: %s\n", static_cast<unsigned>(hwnd),
-                 static_cast<unsigned>(msg), e.what());
-  } catch (...) {
-    std::fprintf(stderr, "window %u, message 0x%x: unknown exception\n",
-                 static_cast<unsigned>(hwnd), static_cast<unsigned>(msg));
-  }
-  return 0;
-}
-
 void dispose_widget(QWidget* widget) {
   if (widget == nullptr) return;
   widget->hide();
-  if (call_depth() == 0) {
+  if (pcore::call_depth() == 0) {
     delete widget;
   } else {
     widget->deleteLater();
@@ -137,7 +50,7 @@ void raise_window(QWidget* window) {
 }
 
 void flush_deferred_deletes() {
-  if (call_depth() == 0 && QCoreApplication::instance() != nullptr)
+  if (pcore::call_depth() == 0 && QCoreApplication::instance() != nullptr)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 

@@ -134,25 +134,10 @@ RecPtr control_of_widget(const QWidget* w) {
   return rec && rec->kind == WinKind::Control ? rec : nullptr;
 }
 
-void press_enter(const RecPtr& dlg, QWidget* target) {
-  const HWND hwnd = dlg->hwnd;
-  if (RecPtr ctl = control_of_widget(target)) {
-    if (ctl->control_kind == ControlKind::Button) {
-      post(hwnd, WM_COMMAND, ctl->control_id, CMDSRC_PUSHBUTTON);
-      return;
-    }
-    if (ctl->control_kind == ControlKind::ListBox)
-      deliver(hwnd, WM_CONTROL, make_long(ctl->control_id, LN_ENTER), ctl->hwnd);
-  }
-  RecPtr still = find_window(hwnd);
-  if (still && still->default_button_id != 0)
-    post(hwnd, WM_COMMAND, still->default_button_id, CMDSRC_PUSHBUTTON);
-}
-
 // The desktop's key for the menu bar: its first menu opens, ready for the
 // arrow keys. A window without a menu bar lets the key pass.
 bool open_menu_bar(const RecPtr& dlg) {
-  QMenuBar* bar = dlg->menu_bar;
+  QMenuBar* bar = dialog_view(*dlg)->menu_bar;
   if (bar == nullptr || !bar->isVisible()) return false;
   for (QAction* action : bar->actions()) {
     if (action->isSeparator() || !action->isEnabled() || !action->isVisible()) continue;
@@ -168,7 +153,7 @@ MPARAM dialog_point(const QWidget* w, const QPointF& pos, const QWidget* dialog)
 // Shift+F10 and the Menu key ask for the popup a right click opens: the
 // procedure gets WM_BUTTON2DOWN at the centre of the focused control.
 void popup_request(const RecPtr& dlg, QWidget* focus) {
-  QWidget* dialog = dlg->widget;
+  QWidget* dialog = widget_of(*dlg);
   if (dialog == nullptr) return;
   const bool inside = focus != nullptr && focus != dialog && dialog->isAncestorOf(focus);
   const MPARAM at = inside ? dialog_point(focus, QPointF(focus->rect().center()), dialog)
@@ -181,7 +166,7 @@ bool handle_key(QWidget* w, QKeyEvent* ke) {
   if (!dlg || w != key_target(w->window())) return false;
   const HWND hwnd = dlg->hwnd;
   if (const auto code = translate_key(ke)) {
-    if (deliver(hwnd, WM_TRANSLATEACCEL, code->flags, code->key) != 0) return true;
+    if (pcore::offer_key(hwnd, code->flags, code->key)) return true;
     dlg = find_window(hwnd);
     if (!dlg) return true;
   }
@@ -209,11 +194,15 @@ bool handle_key(QWidget* w, QKeyEvent* ke) {
         active->trigger();
         return true;
       }
-      press_enter(dlg, w);
+      if (RecPtr ctl = control_of_widget(w)) {
+        pcore::enter_pressed(hwnd, ctl->hwnd);
+      } else {
+        pcore::enter_pressed(hwnd, 0);
+      }
       return true;
     case Qt::Key_Escape:
       if (mods != Qt::NoModifier) return false;
-      post(hwnd, WM_COMMAND, DID_CANCEL, CMDSRC_ACCELERATOR);
+      pcore::escape_pressed(hwnd);
       return true;
   }
   return false;
@@ -238,7 +227,7 @@ bool handle_mouse(QWidget* w, QMouseEvent* me) {
   RecPtr dlg = dialog_of_widget(w);
   if (!dlg || !first_receiver(w, me->position())) return false;
   const HWND hwnd = dlg->hwnd;
-  const MPARAM at = dialog_point(w, me->position(), dlg->widget);
+  const MPARAM at = dialog_point(w, me->position(), widget_of(*dlg));
   if (me->type() == QEvent::MouseButtonPress && me->button() == Qt::RightButton) {
     deliver(hwnd, WM_BUTTON2DOWN, at, 0);
     return true;
@@ -270,7 +259,7 @@ class InputFilter : public QObject {
         return false;
     }
     auto* w = static_cast<QWidget*>(obj);
-    if (!platform_ready_internal()) return false;
+    if (!platform_ready()) return false;
     switch (e->type()) {
       case QEvent::KeyPress:
         return handle_key(w, static_cast<QKeyEvent*>(e));
@@ -292,39 +281,42 @@ QObject* create_input_filter() {
 }  // namespace qtp
 
 bool simulate_key(HWND dlg, ULONG kc_flags, int key) {
-  RecPtr rec = find_window(dlg);
-  if (!rec || rec->kind != WinKind::Dialog || !rec->widget) return false;
-  QWidget* target = key_target(rec->widget);
+  RecPtr rec = pcore::dialog_rec(dlg);
+  QWidget* window = rec ? widget_of(*rec) : nullptr;
+  if (window == nullptr) return false;
+  QWidget* target = key_target(window);
   const auto [qt_key, text] = qt_key_for(key, kc_flags);
   const Qt::KeyboardModifiers mods = modifiers_for(key, kc_flags);
   QKeyEvent press(QEvent::KeyPress, qt_key, mods, text);
   QApplication::sendEvent(target, &press);
-  if (window_alive(dlg) && rec->widget) {
+  if (window_alive(dlg) && widget_of(*rec) != nullptr) {
     QKeyEvent release(QEvent::KeyRelease, qt_key, mods, text);
-    QApplication::sendEvent(key_target(rec->widget), &release);
+    QApplication::sendEvent(key_target(widget_of(*rec)), &release);
   }
   return true;
 }
 
 void set_focus(HWND hwnd) {
   RecPtr rec = find_window(hwnd);
-  if (!rec || !rec->widget) return;
-  QWidget* w = rec->widget;
+  QWidget* w = rec ? widget_of(*rec) : nullptr;
+  if (w == nullptr) return;
   raise_window(w->window());
   w->window()->activateWindow();
   w->setFocus(Qt::OtherFocusReason);
 }
 
 bool menu_bar_open(HWND dlg) {
-  RecPtr rec = find_window(dlg);
-  if (!rec || rec->kind != WinKind::Dialog || !rec->menu_bar) return false;
-  QAction* active = rec->menu_bar->activeAction();
+  RecPtr rec = pcore::dialog_rec(dlg);
+  DialogView* view = rec ? dialog_view(*rec) : nullptr;
+  if (view == nullptr || !view->menu_bar) return false;
+  QAction* active = view->menu_bar->activeAction();
   return active != nullptr && active->menu() != nullptr && active->menu()->isVisible();
 }
 
 bool simulate_close(HWND dlg) {
-  RecPtr rec = find_window(dlg);
-  if (!rec || rec->kind != WinKind::Dialog || !rec->widget) return false;
-  rec->widget->close();
+  RecPtr rec = pcore::dialog_rec(dlg);
+  QWidget* w = rec ? widget_of(*rec) : nullptr;
+  if (w == nullptr) return false;
+  w->close();
   return true;
 }

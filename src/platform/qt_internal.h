@@ -1,17 +1,16 @@
-// Shared state of the Qt backend: the handle table, the records behind the
-// handles, message delivery and the conversions every part needs. Only the
-// qt_*.cpp files include this.
+// Shared parts of the Qt backend: its views over the core's records, and
+// the conversions every part needs. Only the qt_*.cpp files include this.
 #pragma once
 
 #include <QPointer>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <QWidget>
-#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "platform/core/core.h"
 #include "platform/platform.h"
 
 class QEventLoop;
@@ -19,68 +18,49 @@ class QMenuBar;
 
 namespace qtp {
 
-enum class WinKind { Object, Dialog, Control };
+using pcore::RecPtr;
+using pcore::WinKind;
+using pcore::WinRec;
+using pcore::deliver;
+using pcore::find_window;
+using pcore::window_alive;
 
-// What a handle names. Records are only written on the main thread; other
-// threads read only the fields fixed before the handle is registered (kind,
-// owner, dialog, template and control ids).
-struct WinRec {
-  HWND hwnd = 0;
-  WinKind kind = WinKind::Object;
-  WindowProc proc = nullptr;
-  HWND owner = 0;
-  std::string title;  // object windows keep their title here
+// Every Qt view draws with one widget.
+class QtView : public pcore::View {
+ public:
+  explicit QtView(QWidget* widget) : widget(widget) {}
+  QPointer<QWidget> widget;
 
-  // Dialogs.
-  int template_id = 0;
-  std::vector<HWND> controls;
-  int default_button_id = 0;
-  bool modal = false;
-  bool ended = false;
-  MRESULT result = 0;
+  void set_visible(bool on) override;
+  void take_focus() override;
+  void apply_font(std::string_view font_text) override;
+  bool apply_colour(int which, int colour_index) override;
+};
+
+// A dialog's window and what the backend keeps about it.
+class DialogView : public QtView {
+ public:
+  DialogView(QWidget* widget, bool modal, bool resizable)
+      : QtView(widget), modal(modal), resizable(resizable) {}
+  ~DialogView() override;
+  void show_text(std::string_view text) override;
+  void place(const Swp& swp) override;
+
+  bool modal;
+  bool resizable;
   QEventLoop* loop = nullptr;
   // Height the controls are currently placed against: controls keep their
   // distance from the lower edge when the dialog is resized.
   int layout_height = 0;
   QSize reported_size;  // last size delivered as WM_SIZE
   QPointer<QMenuBar> menu_bar;
-
-  // Controls.
-  HWND dialog = 0;
-  int control_id = 0;
-  ControlKind control_kind = ControlKind::Static;
-  int full_height = 0;  // a combination box's rectangle includes its list
-
-  QPointer<QWidget> widget;
-  std::string font_text;
-  int colour[3] = {0, 0, 0};  // indexed by PP_*COLORINDEX
 };
-using RecPtr = std::shared_ptr<WinRec>;
 
-// --- handle table (qt_handles.cpp) ---------------------------------------
-HWND register_window(const RecPtr& rec);
-void unregister_window(HWND hwnd);
-RecPtr find_window(HWND hwnd);  // main thread
-bool window_alive(HWND hwnd);   // any thread
-void add_control_id(HWND dlg, int id, HWND control);
-HWND control_by_id(HWND dlg, int id);  // any thread
-std::vector<RecPtr> all_windows();
-HWND handle_of(const QObject* object);  // dialog or control widget -> handle
+QWidget* widget_of(const WinRec& rec);
+DialogView* dialog_view(const WinRec& rec);
+
 void tag_widget(QWidget* widget, HWND hwnd);
-
-// Procedures and control handling run with this depth raised, so that a
-// widget dismissed from inside one is deleted later, not under its caller.
-struct CallDepth {
-  CallDepth();
-  ~CallDepth();
-  CallDepth(const CallDepth&) = delete;
-  CallDepth& operator=(const CallDepth&) = delete;
-};
-int call_depth();
-
-// Calls the procedure of a dialog or object window, or the default handling
-// of a control. Never lets an exception out.
-MRESULT deliver(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+HWND handle_of(const QObject* object);  // dialog or control widget -> handle
 // Hides a widget and deletes it, at once when nothing of it can be on the
 // stack, else once control is back in the event loop.
 void dispose_widget(QWidget* widget);
@@ -89,9 +69,7 @@ void flush_deferred_deletes();
 void raise_window(QWidget* window);
 
 // --- messages (qt_app.cpp) -------------------------------------------------
-void request_quit();
 void note_focus_change();
-bool platform_ready_internal();
 
 // --- end-to-end test probe (qt_probe.cpp) -----------------------------------
 void prepare_probe();  // before the application object
@@ -99,16 +77,13 @@ void install_probe();  // after it
 
 // --- dialogs (qt_dialogs.cpp) -----------------------------------------------
 void dialog_resized(HWND dlg);
-void forget_dialog(const RecPtr& rec);  // unregisters a dialog and its controls
 QWidget* owner_widget(HWND owner);
 
 // --- controls (qt_controls.cpp) ----------------------------------------------
-MRESULT control_message(const RecPtr& rec, ULONG msg, MPARAM mp1, MPARAM mp2);
-void set_control_text(const RecPtr& rec, std::string_view text);
-std::string control_text(const RecPtr& rec);
-QWidget* create_control(QWidget* dialog, const ControlTemplate& ct);
-void place_control(const RecPtr& rec, int parent_height, int x, int y, int cx, int cy);
-Swp control_position(const RecPtr& rec, int parent_height);
+QtView* create_control_view(QWidget* dialog, const ControlTemplate& ct);
+// Where a control sits, lower-left origin in its dialog of height `bottom`.
+void place_control(const WinRec& rec, int bottom, const Swp& swp);
+Swp control_position(const WinRec& rec, int bottom);
 
 // --- text and geometry (qt_text.cpp) --------------------------------------------
 // Bytes become screen text as UTF-8 wherever they form valid UTF-8
@@ -118,11 +93,8 @@ QString to_qt(std::string_view bytes);
 // One line of text: CR LF, LF and CR each become one blank.
 QString join_lines(QString text);
 std::string from_qt(const QString& text);
-std::string cut_utf8(std::string text, std::size_t max_bytes);
-bool valid_utf8(std::string_view bytes);
 // "~" marks a mnemonic in the program's texts, "&" in Qt's.
 QString mnemonic_to_qt(std::string_view bytes);
-std::string mnemonic_from_qt(const QString& text);
 
 // The one place where the lower-left convention meets Qt's top-left one: a
 // rectangle x, y, cx, cy measured from the lower-left corner of a parent

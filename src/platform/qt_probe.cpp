@@ -68,8 +68,8 @@ void actions_of(std::string& out, int top, const QWidget* owner, const QList<QAc
 void controls_of(std::string& out, int top, const RecPtr& dlg) {
   for (HWND c : dlg->controls) {
     RecPtr rec = find_window(c);
-    if (!rec || !rec->widget) continue;
-    QWidget* w = rec->widget;
+    QWidget* w = rec ? widget_of(*rec) : nullptr;
+    if (w == nullptr) continue;
     int count = 0;
     if (rec->control_kind == ControlKind::ListBox) {
       count = static_cast<int>(send(c, LM_QUERYITEMCOUNT, 0, 0));
@@ -91,7 +91,7 @@ void controls_of(std::string& out, int top, const RecPtr& dlg) {
            " en=" + (w->isEnabled() ? "1" : "0") +
            " chk=" + (button && button->isChecked() ? "1" : "0") +
            " focus=" + (w->hasFocus() ? "1" : "0") + " count=" + std::to_string(count) + rows +
-           " text=" + flat(to_qt(control_text(rec))) + "\n";
+           " text=" + flat(to_qt(pcore::control_text(*rec))) + "\n";
     if (rec->control_kind == ControlKind::ListBox) {
       for (int i = 0; i < count; ++i)
         out += "item " + std::to_string(top) + " id=" + std::to_string(rec->control_id) +
@@ -102,7 +102,8 @@ void controls_of(std::string& out, int top, const RecPtr& dlg) {
                " text=" + flat(combo->itemText(i)) + "\n";
     }
   }
-  if (dlg->menu_bar) actions_of(out, top, dlg->menu_bar, dlg->menu_bar->actions(), "bar");
+  if (const DialogView* view = dialog_view(*dlg); view && view->menu_bar)
+    actions_of(out, top, view->menu_bar, view->menu_bar->actions(), "bar");
 }
 
 // Windows of Qt's own (message boxes, the file, font and colour dialogs):

@@ -11,7 +11,7 @@
 
 namespace qtp {
 
-namespace {}  // namespace
+namespace {
 
 bool valid_utf8(std::string_view s) {
   char32_t cp;
@@ -22,6 +22,8 @@ bool valid_utf8(std::string_view s) {
   }
   return true;
 }
+
+}  // namespace
 
 QString to_qt(std::string_view bytes) {
   if (valid_utf8(bytes))
@@ -60,15 +62,6 @@ std::string from_qt(const QString& text) {
   return text.toUtf8().toStdString();
 }
 
-std::string cut_utf8(std::string text, std::size_t max_bytes) {
-  if (text.size() <= max_bytes) return text;
-  std::size_t end = max_bytes;
-  // Step back over continuation bytes to the start of the cut character.
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-  text.resize(end);
-  return text;
-}
-
 QString mnemonic_to_qt(std::string_view bytes) {
   const QString in = to_qt(bytes);
   QString out;
@@ -83,24 +76,6 @@ QString mnemonic_to_qt(std::string_view bytes) {
     }
   }
   return out;
-}
-
-std::string mnemonic_from_qt(const QString& text) {
-  QString out;
-  out.reserve(text.size());
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    if (text[i] == u'&') {
-      if (i + 1 < text.size() && text[i + 1] == u'&') {
-        out += u'&';
-        ++i;
-      } else {
-        out += u'~';
-      }
-    } else {
-      out += text[i];
-    }
-  }
-  return from_qt(out);
 }
 
 QRect lower_left_to_qt(int bottom, int x, int y, int cx, int cy) {

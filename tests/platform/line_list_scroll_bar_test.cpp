@@ -148,7 +148,7 @@ HWND list_dialog(int height) {
 }
 
 QScrollBar* vertical_bar(HWND list) {
-  auto* lines = dynamic_cast<LineList*>(qtp::find_window(list)->widget.data());
+  auto* lines = dynamic_cast<LineList*>(qtp::widget_of(*qtp::find_window(list)));
   return lines != nullptr ? lines->verticalScrollBar() : nullptr;
 }
 

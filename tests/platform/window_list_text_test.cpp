@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/window_fixture.h"
+#include "behaviour/window_fixture.h"
 
 namespace {
 
@@ -56,30 +56,6 @@ TEST_F(WindowTest, AFullListStillFollowsTheNewestItem) {
   EXPECT_LT(gap_to_newest(list), gap);
 }
 
-// Without the follow request (Stop Scroll) the view stays where it is, also
-// when the oldest items go: the lines the reader looks at stay in place.
-TEST_F(WindowTest, AListLeftAloneKeepsItsLines) {
-  for (int i = 0; i < 300; ++i) add_line(list, i);
-  send(list, LM_SETTOPINDEX, 100);
-  const std::string shown = list_item_text(list, static_cast<int>(top_index(list)));
-  for (int i = 0; i < 20; ++i) {
-    send(list, LM_DELETEITEM, 0);
-    send_text(list, LM_INSERTITEM, LIT_END, "new");
-  }
-  process_events();
-  EXPECT_EQ(list_item_text(list, static_cast<int>(top_index(list))), shown);
-}
-
-TEST_F(WindowTest, ASelectedLineKeepsItsSelectionAsOlderLinesGo) {
-  for (int i = 0; i < 10; ++i) add_line(list, i);
-  send(list, LM_SELECTITEM, 5, MRESULT_TRUE);
-  send(list, LM_DELETEITEM, 0);
-  EXPECT_EQ(send(list, LM_QUERYSELECTION, LIT_FIRST), 4);
-  EXPECT_EQ(list_item_text(list, 4), "line 5");
-  send(list, LM_DELETEITEM, 4);
-  EXPECT_EQ(send(list, LM_QUERYSELECTION, LIT_FIRST), LIT_NONE);
-}
-
 // A line of ordinary chat text as many characters long as the width query
 // allows never reaches past the list's text area, in either font.
 TEST_F(WindowTest, TheLineWidthQueryFitsOrdinaryText) {
@@ -105,30 +81,6 @@ TEST_F(WindowTest, TheLineWidthQueryFitsOrdinaryText) {
   EXPECT_LT(averages[0], averages[1]);
   EXPECT_EQ(query_list_text_width(window_from_id(dlg, kEntry)), 0);
   EXPECT_EQ(query_avg_char_width(0), 0);
-}
-
-// Bytes read as UTF-8 wherever they form UTF-8 sequences; each byte outside
-// one reads as Latin-1, within the same line.
-TEST_F(WindowTest, MixedEncodingsDecodePerByte) {
-  struct Case {
-    const char* bytes;
-    const char* shown_utf8;
-  };
-  const std::vector<Case> cases = {
-      {"caf\xC3\xA9 \xE9t\xE9", "caf\xC3\xA9 \xC3\xA9t\xC3\xA9"},
-      {"\xE2\x82\xAC\xFF", "\xE2\x82\xAC\xC3\xBF"},  // euro, then y-diaeresis
-      {"smile \xF0\x9F\x98\x80 na\xEFve", "smile \xF0\x9F\x98\x80 na\xC3\xAFve"},  // 4-byte form
-      {"\xC0\xAF", "\xC3\x80\xC2\xAF"},              // overlong: two bytes
-      {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xC2\x80"},  // a surrogate is no UTF-8
-      {"end \xE2\x82", "end \xC3\xA2\xC2\x82"},      // cut-off sequence
-  };
-  for (const Case& c : cases) {
-    send(list, LM_DELETEALL);
-    send_text(list, LM_INSERTITEM, LIT_END, c.bytes);
-    EXPECT_EQ(list_item_text(list, 0), c.shown_utf8) << c.bytes;
-    set_item_text(dlg, kEntry, c.bytes);
-    EXPECT_EQ(query_item_text(dlg, kEntry), c.shown_utf8) << c.bytes;
-  }
 }
 
 // Text with line breaks that reaches an entry field arrives whole, one

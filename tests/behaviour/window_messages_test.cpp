@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/window_fixture.h"
+#include "behaviour/window_fixture.h"
 
 namespace {
 

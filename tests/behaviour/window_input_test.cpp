@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/window_fixture.h"
+#include "behaviour/window_fixture.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/window_fixture.h"
+#include "behaviour/window_fixture.h"
 
 namespace {
 
@@ -33,6 +33,33 @@ TEST_F(WindowTest, ListBoxInsertsAtEndAtIndexAndSorted) {
   EXPECT_EQ(list_items(list), (Strings{"alpha", "Charlie", "delta"}));
   EXPECT_EQ(send(list, LM_DELETEALL), MRESULT_TRUE);
   EXPECT_EQ(send(list, LM_QUERYITEMCOUNT), 0);
+}
+
+// Sorting and prefix search ignore letter case beyond ASCII, the same way
+// whichever backend draws the list.
+TEST_F(WindowTest, SortedInsertsAndPrefixSearchFoldLetterCase) {
+  struct Case {
+    int order;
+    Strings expected;
+  };
+  const Strings inserted = {"zeta", "\xC3\x89mile", "alpha", "\xC3\x96laf", "\xC3\xA9" "clair",
+                            "Z\xC3\xBCrich", "ALPHA"};
+  const std::vector<Case> cases = {
+      {LIT_SORTASCENDING,
+       {"alpha", "ALPHA", "zeta", "Z\xC3\xBCrich", "\xC3\xA9" "clair", "\xC3\x89mile",
+        "\xC3\x96laf"}},
+      {LIT_SORTDESCENDING,
+       {"\xC3\x96laf", "\xC3\x89mile", "\xC3\xA9" "clair", "Z\xC3\xBCrich", "zeta", "alpha",
+        "ALPHA"}},
+  };
+  for (const Case& c : cases) {
+    send(list, LM_DELETEALL);
+    for (const std::string& text : inserted) send_text(list, LM_INSERTITEM, c.order, text);
+    EXPECT_EQ(list_items(list), c.expected) << c.order;
+  }
+  EXPECT_EQ(list_item_text(list, list_search_prefix(list, "\xC3\x89" "CL")), "\xC3\xA9" "clair");
+  EXPECT_EQ(list_item_text(list, list_search_prefix(list, "z\xC3\x9C")), "Z\xC3\xBCrich");
+  EXPECT_EQ(list_search_prefix(list, "\xC3\x96lafs"), LIT_NONE);
 }
 
 TEST_F(WindowTest, ListBoxSelectionTextsAndHandles) {
