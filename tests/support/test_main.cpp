@@ -1,5 +1,5 @@
 // Test main for every test program: window tests run under Qt's offscreen
-// platform, so no display is needed.
+// platform, so no display is needed (the in-memory backend needs none).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
