@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "platform/list_frame.h"
-#include "platform/qt_listbox.h"
+#include "platform/qt/qt_listbox.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "platform/qt_internal.h"
+#include "platform/qt/qt_internal.h"
 #include "platform/list_frame.h"
-#include "platform/qt_listbox.h"
+#include "platform/qt/qt_listbox.h"
 #include "resources/ids.h"
 #include "resources/resources.h"
 #include "ui/chat_window.h"

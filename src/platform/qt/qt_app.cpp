@@ -23,7 +23,7 @@
 #include <memory>
 #include <thread>
 
-#include "platform/qt_internal.h"
+#include "platform/qt/qt_internal.h"
 
 namespace qtp {
 QObject* create_input_filter();

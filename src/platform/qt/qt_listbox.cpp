@@ -1,5 +1,5 @@
 // The list box behind qt_listbox.h.
-#include "platform/qt_listbox.h"
+#include "platform/qt/qt_listbox.h"
 
 #include <QFontMetrics>
 #include <QGlyphRun>

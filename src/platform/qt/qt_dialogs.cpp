@@ -9,7 +9,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 
-#include "platform/qt_internal.h"
+#include "platform/qt/qt_internal.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <optional>
 #include <utility>
 
-#include "platform/qt_internal.h"
+#include "platform/qt/qt_internal.h"
 
 namespace {
 

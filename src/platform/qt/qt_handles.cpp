@@ -4,7 +4,7 @@
 #include <QGuiApplication>
 #include <QVariant>
 
-#include "platform/qt_internal.h"
+#include "platform/qt/qt_internal.h"
 
 namespace qtp {
 namespace {

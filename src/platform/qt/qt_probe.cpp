@@ -27,8 +27,8 @@
 #include <string>
 #include <thread>
 
-#include "platform/qt_internal.h"
-#include "platform/qt_listbox.h"
+#include "platform/qt/qt_internal.h"
+#include "platform/qt/qt_listbox.h"
 
 namespace {
 

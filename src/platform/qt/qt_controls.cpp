@@ -18,8 +18,8 @@
 #include <QPainterPath>
 #include <QPushButton>
 
-#include "platform/qt_internal.h"
-#include "platform/qt_listbox.h"
+#include "platform/qt/qt_internal.h"
+#include "platform/qt/qt_listbox.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "platform/qt_internal.h"
+#include "platform/qt/qt_internal.h"
 #include "platform/utf8.h"
 
 namespace qtp {
