@@ -244,12 +244,19 @@ bool post_text(HWND hwnd, ULONG msg, MPARAM mp1, std::string text) {
   return queue(std::move(event), false);
 }
 
+// On the main thread a send is a plain call: every shown line takes
+// several, and none of them needs a record of its own.
 MRESULT send(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (on_main_thread()) return deliver(hwnd, msg, mp1, mp2);
   if (!window_alive(hwnd)) return 0;
   return route(message(hwnd, msg, mp1, mp2));
 }
 
 MRESULT send_text(HWND hwnd, ULONG msg, MPARAM mp1, std::string_view text) {
+  if (on_main_thread()) {
+    const std::string copy(text);  // the receiver gets it NUL-terminated
+    return deliver(hwnd, msg, mp1, text_param(copy.c_str()));
+  }
   if (!window_alive(hwnd)) return 0;
   auto event = message(hwnd, msg, mp1, 0);
   event->text = std::string(text);
@@ -257,6 +264,7 @@ MRESULT send_text(HWND hwnd, ULONG msg, MPARAM mp1, std::string_view text) {
 }
 
 MRESULT send_item(HWND dlg, int id, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (on_main_thread()) return window_alive(dlg) ? deliver(window_from_id(dlg, id), msg, mp1, mp2) : 0;
   if (!window_alive(dlg)) return 0;
   auto event = std::make_unique<MessageEvent>();
   event->fn = [=] { return deliver(window_from_id(dlg, id), msg, mp1, mp2); };

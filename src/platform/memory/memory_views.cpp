@@ -3,7 +3,7 @@
 // widgets. Nothing is drawn. Tests and fuzz targets that need no display
 // link this backend.
 #include <algorithm>
-#include <deque>
+#include <vector>
 
 #include "platform/core/core.h"
 #include "platform/core/core_text.h"
@@ -123,7 +123,10 @@ class MemoryView : public View {
   int limit_ = 32;
   bool read_only_ = false;
   bool checked_ = false;
-  std::deque<Item> items_;
+  // A vector keeps its room when cleared: the fuzz targets clear and refill
+  // a list on every run, and nothing here holds the weeks of lines a real
+  // window does.
+  std::vector<Item> items_;
   int top_ = 0;
   Swp swp_;
   bool placed_ = false;
