@@ -317,8 +317,11 @@ class HexChat:
         return process
 
 
-def measure(client, display, lines, prefill, shot=None):
-    """CPU per line, in milliseconds, of one run of one client."""
+def measure(client, display, lines, prefill, shot=None, profile=None):
+    """CPU per line, in milliseconds, of one run of one client, and the X
+    server's over the same time (what the client had it draw).
+    profile: a file perf records the flood's samples in (cpu-clock, with
+    call graphs), from just before the flood until the client is quiet."""
     server = ScriptedServer()
     folder = tempfile.mkdtemp(prefix="quorvi-flood-")
     process = None
@@ -330,16 +333,28 @@ def measure(client, display, lines, prefill, shot=None):
         if prefill:
             server.flood(chat_lines(prefill, 1))
             wait_quiet(process.pid)
+        recorder = None
+        if profile:
+            recorder = subprocess.Popen(
+                ["perf", "record", "-q", "-e", "cpu-clock", "-F", "2000", "--call-graph",
+                 "dwarf,16384", "-p", str(process.pid), "-o", profile],
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            time.sleep(1.0)
         before = cpu_seconds(process.pid)
+        x_before = cpu_seconds(display.xvfb.pid)
         server.flood(chat_lines(lines, 2))
         after = wait_quiet(process.pid)
+        x_after = cpu_seconds(display.xvfb.pid)
+        if recorder is not None:
+            recorder.send_signal(signal.SIGINT)
+            recorder.wait(60)
         if shot and shutil.which("import"):
             # A picture of the screen after the flood (ImageMagick's import).
             subprocess.run(["import", "-window", "root", shot],
                            env=dict(os.environ, DISPLAY=display.name), check=False)
         if process.poll() is not None:
             raise RuntimeError("%s ended during the flood" % client.name)
-        return (after - before) * 1000.0 / lines
+        return ((after - before) * 1000.0 / lines, (x_after - x_before) * 1000.0 / lines)
     finally:
         end(process)
         server.close()
@@ -356,6 +371,9 @@ def main():
     parser.add_argument("--prefill", type=int, default=10000,
                         help="lines Quorvi's window already shows in its extra runs (0: none)")
     parser.add_argument("--only", choices=["quorvi", "hexchat"])
+    parser.add_argument("--perf", metavar="DIR",
+                        help="record each flood with perf here (the figures then include "
+                             "its cost)")
     parser.add_argument("--screenshots", metavar="DIR",
                         help="keep a picture of the screen after each flood here")
     args = parser.parse_args()
@@ -369,6 +387,7 @@ def main():
     if args.only != "hexchat" and args.prefill:
         cases.append(("quorvi after %d" % args.prefill, quorvi, args.prefill))
     figures = {label: [] for label, _, _ in cases}
+    x_figures = {label: [] for label, _, _ in cases}
     display = Display()
     try:
         for run in range(args.runs):
@@ -377,24 +396,35 @@ def main():
                 if args.screenshots:
                     shot = os.path.join(args.screenshots, "%d-%s.png"
                                         % (run + 1, label.replace(" ", "-")))
-                ms = measure(client, display, args.lines, prefill, shot)
+                profile = None
+                if args.perf:
+                    profile = os.path.join(args.perf, "%d-%s.data"
+                                           % (run + 1, label.replace(" ", "-")))
+                ms, x_ms = measure(client, display, args.lines, prefill, shot, profile)
                 figures[label].append(ms)
-                log("   run %d  %-20s %.4f ms/line" % (run + 1, label, ms))
+                x_figures[label].append(x_ms)
+                log("   run %d  %-20s %.4f ms/line  (X server %.4f)" % (run + 1, label, ms, x_ms))
     finally:
         display.close()
 
     median = {label: statistics.median(values) for label, values in figures.items()}
-    print("   CPU per line, median of %d runs, %d lines each:" % (args.runs, args.lines))
+    x_median = {label: statistics.median(values) for label, values in x_figures.items()}
+    print("   CPU per line, median of %d runs, %d lines each (beside it the X server's"
+          % (args.runs, args.lines))
+    print("   over the same time: what the client had the display do):")
     for label, values in figures.items():
         shown = " ".join("%.4f" % v for v in values)
-        print("   %-22s %8.4f ms/line   [%s]" % (label, median[label], shown))
+        print("   %-20s %8.4f ms/line   X server %8.4f   [%s]"
+              % (label, median[label], x_median[label], shown))
     if "quorvi" in median and "hexchat" in median and median["hexchat"]:
-        print("   Quorvi / HexChat       %8.2fx" % (median["quorvi"] / median["hexchat"]))
+        print("   Quorvi / HexChat     %8.2fx          with the X server's share %.2fx"
+              % (median["quorvi"] / median["hexchat"],
+                 (median["quorvi"] + x_median["quorvi"])
+                 / (median["hexchat"] + x_median["hexchat"])))
     prefilled = "quorvi after %d" % args.prefill
     if prefilled in median and median.get("quorvi"):
-        print("   Quorvi after %d / after 0 lines shown  %5.2fx"
+        print("   Quorvi after %d lines shown / after none  %.2fx"
               % (args.prefill, median[prefilled] / median["quorvi"]))
-
 
 if __name__ == "__main__":
     main()
