@@ -50,7 +50,8 @@ def cpu_seconds(pid):
 
 
 def wait_quiet(pid, quiet_s=1.0, poll_s=0.05, limit_s=600.0):
-    """The process's CPU time once it has not changed for quiet_s."""
+    """The process's CPU time once it has not changed for quiet_s, and when
+    it last changed (time.monotonic())."""
     last = cpu_seconds(pid)
     start = since = time.monotonic()
     while True:
@@ -59,7 +60,7 @@ def wait_quiet(pid, quiet_s=1.0, poll_s=0.05, limit_s=600.0):
         if now != last:
             last, since = now, at
         elif at - since >= quiet_s:
-            return last
+            return last, since
         if at - start > limit_s:
             raise TimeoutError("pid %d never went quiet" % pid)
 
@@ -318,8 +319,9 @@ class HexChat:
 
 
 def measure(client, display, lines, prefill, shot=None, profile=None):
-    """CPU per line, in milliseconds, of one run of one client, and the X
-    server's over the same time (what the client had it draw).
+    """CPU per line, in milliseconds, of one run of one client, the X
+    server's over the same time (what the client had it draw), and how long
+    the client was busy (seconds from the flood's start to its last CPU).
     profile: a file perf records the flood's samples in (cpu-clock, with
     call graphs), from just before the flood until the client is quiet."""
     server = ScriptedServer()
@@ -342,8 +344,9 @@ def measure(client, display, lines, prefill, shot=None, profile=None):
             time.sleep(1.0)
         before = cpu_seconds(process.pid)
         x_before = cpu_seconds(display.xvfb.pid)
+        started = time.monotonic()
         server.flood(chat_lines(lines, 2))
-        after = wait_quiet(process.pid)
+        after, busy_until = wait_quiet(process.pid)
         x_after = cpu_seconds(display.xvfb.pid)
         if recorder is not None:
             recorder.send_signal(signal.SIGINT)
@@ -354,7 +357,8 @@ def measure(client, display, lines, prefill, shot=None, profile=None):
                            env=dict(os.environ, DISPLAY=display.name), check=False)
         if process.poll() is not None:
             raise RuntimeError("%s ended during the flood" % client.name)
-        return ((after - before) * 1000.0 / lines, (x_after - x_before) * 1000.0 / lines)
+        return ((after - before) * 1000.0 / lines, (x_after - x_before) * 1000.0 / lines,
+                busy_until - started)
     finally:
         end(process)
         server.close()
@@ -388,6 +392,7 @@ def main():
         cases.append(("quorvi after %d" % args.prefill, quorvi, args.prefill))
     figures = {label: [] for label, _, _ in cases}
     x_figures = {label: [] for label, _, _ in cases}
+    busy_figures = {label: [] for label, _, _ in cases}
     display = Display()
     try:
         for run in range(args.runs):
@@ -400,22 +405,25 @@ def main():
                 if args.perf:
                     profile = os.path.join(args.perf, "%d-%s.data"
                                            % (run + 1, label.replace(" ", "-")))
-                ms, x_ms = measure(client, display, args.lines, prefill, shot, profile)
+                ms, x_ms, busy = measure(client, display, args.lines, prefill, shot, profile)
                 figures[label].append(ms)
                 x_figures[label].append(x_ms)
-                log("   run %d  %-20s %.4f ms/line  (X server %.4f)" % (run + 1, label, ms, x_ms))
+                busy_figures[label].append(busy)
+                log("   run %d  %-20s %.4f ms/line  (X server %.4f, busy %.1f s)"
+                    % (run + 1, label, ms, x_ms, busy))
     finally:
         display.close()
 
     median = {label: statistics.median(values) for label, values in figures.items()}
     x_median = {label: statistics.median(values) for label, values in x_figures.items()}
-    print("   CPU per line, median of %d runs, %d lines each (beside it the X server's"
+    print("   CPU per line, median of %d runs, %d lines each; beside it the X server's"
           % (args.runs, args.lines))
-    print("   over the same time: what the client had the display do):")
+    print("   over the same time, and how long the client was busy with the flood:")
     for label, values in figures.items():
         shown = " ".join("%.4f" % v for v in values)
-        print("   %-20s %8.4f ms/line   X server %8.4f   [%s]"
-              % (label, median[label], x_median[label], shown))
+        print("   %-20s %8.4f ms/line   X server %7.4f   busy %5.1f s   [%s]"
+              % (label, median[label], x_median[label],
+                 statistics.median(busy_figures[label]), shown))
     if "quorvi" in median and "hexchat" in median and median["hexchat"]:
         print("   Quorvi / HexChat     %8.2fx          with the X server's share %.2fx"
               % (median["quorvi"] / median["hexchat"],
