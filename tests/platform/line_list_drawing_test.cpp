@@ -10,6 +10,8 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QWindow>
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "platform/list_frame.h"
@@ -142,6 +144,40 @@ TEST_F(LineListDrawing, WhereRowsWentTheBackgroundShows) {
     list->clear();
     next_frame();
     EXPECT_EQ(differing_pixels(on_screen(*list), before), 0);
+  }
+}
+
+// The list scrolls sideways as far as its widest line needs, whichever
+// lines come and go, the widest among them, and lines wider than any
+// screen.
+TEST_F(LineListDrawing, SidewaysRangeFollowsTheWidestLine) {
+  const QString narrow = QStringLiteral("short");
+  const QString wide = QString(120, QLatin1Char('W'));
+  const QString widest = QString(900, QLatin1Char('W'));
+  const auto reach = [&](const QString& text) {
+    return std::max(0, list->text_advance(text) + 6 - list->viewport()->width());
+  };
+  struct Step {
+    const char* name;
+    std::function<void()> act;
+    QString widest_left;  // empty: nothing wider than the viewport
+  } steps[] = {
+      {"narrow lines", [&] { for (int i = 0; i < 3; ++i) list->insert(0, narrow); }, {}},
+      {"a wide one", [&] { list->insert(1, wide); }, wide},
+      {"two of the widest", [&] { list->insert(0, widest); list->insert(4, widest); }, widest},
+      {"one of them goes", [&] { list->remove(0); }, widest},
+      {"the other goes", [&] { list->remove(3); }, wide},
+      {"rewritten narrow", [&] { list->set_text(1, narrow); }, {}},
+      {"rewritten widest", [&] { list->set_text(2, widest); }, widest},
+      {"cleared", [&] { list->clear(); }, {}},
+      {"filled again", [&] { list->insert(0, wide); }, wide},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.act();
+    next_frame();
+    EXPECT_EQ(list->horizontalScrollBar()->maximum(),
+              step.widest_left.isEmpty() ? 0 : reach(step.widest_left));
   }
 }
 
