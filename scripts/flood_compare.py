@@ -13,7 +13,7 @@ Quorvi is also measured with a window that already shows PREFILL lines
 (sent and shown before the measured flood), to see that a long history
 costs nothing per line.
 
-    scripts/flood_compare.py --quorvi build/quorvi [--runs 3] [--lines 3000]
+    scripts/flood_compare.py --quorvi build/quorvi [--runs 5] [--lines 3000]
                              [--prefill 10000] [--only quorvi|hexchat]
 """
 import argparse
@@ -370,7 +370,7 @@ def main():
     parser.add_argument("--quorvi", default="build/quorvi")
     parser.add_argument("--starter", default=os.path.join(os.path.dirname(__file__),
                                                           "starter-quorvi.ini"))
-    parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--lines", type=int, default=3000)
     parser.add_argument("--prefill", type=int, default=10000,
                         help="lines Quorvi's window already shows in its extra runs (0: none)")
