@@ -227,14 +227,15 @@ class Display:
             time.sleep(0.1)
         raise RuntimeError("no window titled %r" % title)
 
-    def window_of_class(self, name, timeout_s=20.0):
+    def window_of(self, pid, timeout_s=20.0):
+        """The id of a window the process shows."""
         until = time.monotonic() + timeout_s
         while time.monotonic() < until:
-            found = self.xdotool("search", "--onlyvisible", "--class", name).split()
+            found = self.xdotool("search", "--onlyvisible", "--pid", str(pid)).split()
             if found:
                 return found[0]
             time.sleep(0.1)
-        raise RuntimeError("no window of class %r" % name)
+        raise RuntimeError("process %d shows no window" % pid)
 
     def close(self):
         end(self.wm)
@@ -269,9 +270,10 @@ class Quorvi:
         }
         with open(os.path.join(folder, "quorvi.ini"), "w") as f:
             f.write(settings_from_starter(self.starter, overrides))
-        process = spawn([self.program], {"DISPLAY": display.name, "QT_QPA_PLATFORM": "xcb",
-                                         "XDG_RUNTIME_DIR": folder, "HOME": folder},
-                        cwd=folder)
+        return spawn([self.program], {"DISPLAY": display.name, "QT_QPA_PLATFORM": "xcb",
+                                      "XDG_RUNTIME_DIR": folder, "HOME": folder}, cwd=folder)
+
+    def join(self, display, server, process):
         # The product information box waits for Enter; the connection
         # starts once it is answered.
         box = display.window("Product Information")
@@ -279,12 +281,11 @@ class Quorvi:
         if not server.registered.wait(30):
             raise RuntimeError("quorvi did not register")
         # The general window is the program's only window now.
-        general = display.window_of_class("quorvi")
+        general = display.window_of(process.pid)
         display.xdotool("windowactivate", "--sync", general)
         time.sleep(0.3)
         display.xdotool("type", "--delay", "15", "/join " + CHANNEL)
         display.xdotool("key", "Return")
-        return process
 
 
 class HexChat:
@@ -307,15 +308,16 @@ class HexChat:
             f.write("v=2.16.1\n\nN=FloodTest\nI=%s\ni=%s_\nU=%s\nR=Flood Bench\n"
                     "J=%s\nF=8\nD=0\nS=127.0.0.1/%d\n\n"
                     % (NICK, NICK, NICK, CHANNEL, server.port))
-        process = spawn(["hexchat", "--cfgdir", folder, "--no-plugins"],
-                        {"DISPLAY": display.name, "XDG_RUNTIME_DIR": folder, "HOME": folder,
-                         "DBUS_SESSION_BUS_ADDRESS": "disabled:"}, cwd=folder)
+        return spawn(["hexchat", "--cfgdir", folder, "--no-plugins"],
+                     {"DISPLAY": display.name, "XDG_RUNTIME_DIR": folder, "HOME": folder,
+                      "DBUS_SESSION_BUS_ADDRESS": "disabled:"}, cwd=folder)
+
+    def join(self, display, server, process):
+        # It connects and joins by itself; started by root it first warns in
+        # a box of its own (its only window then) and waits for OK.
         if os.geteuid() == 0:
-            # Started by root it first warns in a box of its own and waits
-            # for OK before it connects; that box is its only window then.
-            box = display.window_of_class("hexchat")
+            box = display.window_of(process.pid)
             display.xdotool("windowactivate", "--sync", box, "key", "Return")
-        return process
 
 
 def measure(client, display, lines, prefill, shot=None, profile=None):
@@ -329,6 +331,7 @@ def measure(client, display, lines, prefill, shot=None, profile=None):
     process = None
     try:
         process = client.start(display, server, folder)
+        client.join(display, server, process)
         if not server.joined.wait(30):
             raise RuntimeError("%s did not join %s" % (client.name, CHANNEL))
         wait_quiet(process.pid)
