@@ -7,7 +7,11 @@
 #include <QImage>
 #include <QPainter>
 #include <QPaintEvent>
+#include <QScreen>
 #include <QScrollBar>
+#include <QWindow>
+#include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "platform/list_frame.h"
@@ -98,6 +102,83 @@ TEST_F(LineListDrawing, RowsLookAsQtDrawsThem) {
   list->insert(0, QStringLiteral("underlined text"));
   next_frame();
   EXPECT_EQ(differing_pixels(first_row(), drawn_by_qt(QStringLiteral("underlined text"), false)), 0);
+}
+
+// The viewport as the window shows it (the window's own pixels, where a row
+// left unpainted would still show what was there before).
+QImage on_screen(LineList& list) {
+  QWidget* viewport = list.viewport();
+  const QPoint at = viewport->mapTo(viewport->window(), QPoint(0, 0));
+  QImage window = viewport->window()->windowHandle()->screen()->grabWindow(
+      viewport->window()->winId()).toImage();
+  return window.copy(QRect(at, viewport->size())).convertToFormat(QImage::Format_RGB32);
+}
+
+// Where rows were and are no more, the list looks as it did before it had
+// any, whoever draws the background (the rows fill an opaque colour
+// themselves, Qt anything else).
+TEST_F(LineListDrawing, WhereRowsWentTheBackgroundShows) {
+  struct Case {
+    const char* name;
+    QBrush base;
+  } cases[] = {
+      {"opaque colour", QColor(200, 230, 255)},
+      {"translucent colour", QColor(255, 0, 0, 128)},
+      {"pattern", QBrush(Qt::blue, Qt::Dense4Pattern)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QPalette pal = list->palette();
+    pal.setBrush(QPalette::Base, c.base);
+    list->setPalette(pal);
+    next_frame();
+    const QImage before = on_screen(*list);
+    if (c.base.isOpaque()) EXPECT_EQ(before.pixel(0, 0), c.base.color().rgb());
+    for (int i = 0; i < 40; ++i) list->insert(list->count(), QStringLiteral("XXXXXXXXXXXXXXXXXXXX"));
+    list->select(2, true);
+    next_frame();
+    ASSERT_GT(differing_pixels(on_screen(*list), before), 0);
+    // Removed one by one, then all at once.
+    for (int i = 0; i < 20; ++i) list->remove(0);
+    next_frame();
+    list->clear();
+    next_frame();
+    EXPECT_EQ(differing_pixels(on_screen(*list), before), 0);
+  }
+}
+
+// The list scrolls sideways as far as its widest line needs, whichever
+// lines come and go, the widest among them, and lines wider than any
+// screen.
+TEST_F(LineListDrawing, SidewaysRangeFollowsTheWidestLine) {
+  const QString narrow = QStringLiteral("short");
+  const QString wide = QString(120, QLatin1Char('W'));
+  const QString widest = QString(900, QLatin1Char('W'));
+  const auto reach = [&](const QString& text) {
+    return std::max(0, list->text_advance(text) + 6 - list->viewport()->width());
+  };
+  struct Step {
+    const char* name;
+    std::function<void()> act;
+    QString widest_left;  // empty: nothing wider than the viewport
+  } steps[] = {
+      {"narrow lines", [&] { for (int i = 0; i < 3; ++i) list->insert(0, narrow); }, {}},
+      {"a wide one", [&] { list->insert(1, wide); }, wide},
+      {"two of the widest", [&] { list->insert(0, widest); list->insert(4, widest); }, widest},
+      {"one of them goes", [&] { list->remove(0); }, widest},
+      {"the other goes", [&] { list->remove(3); }, wide},
+      {"rewritten narrow", [&] { list->set_text(1, narrow); }, {}},
+      {"rewritten widest", [&] { list->set_text(2, widest); }, widest},
+      {"cleared", [&] { list->clear(); }, {}},
+      {"filled again", [&] { list->insert(0, wide); }, wide},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.act();
+    next_frame();
+    EXPECT_EQ(list->horizontalScrollBar()->maximum(),
+              step.widest_left.isEmpty() ? 0 : reach(step.widest_left));
+  }
 }
 
 TEST_F(LineListDrawing, ScrollBarsRedrawOnlyWhenTheyChange) {

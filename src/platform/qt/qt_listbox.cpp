@@ -223,6 +223,7 @@ LineList::LineList(QWidget* parent, bool multi_select, bool horizontal_bar)
 void LineList::take_font_metrics() {
   const QFontMetrics fm(font());
   row_height_ = std::max(1, fm.height() + 2);
+  average_char_width_ = fm.averageCharWidth();
   // Centred in the row, as a box aligned to its middle would place it.
   baseline_ = (row_height_ - fm.height()) / 2 + fm.ascent();
   raw_font_ = QRawFont::fromFont(font());
@@ -264,15 +265,6 @@ int LineList::measure(const QString& text) const {
   return text_advance(text) + 2 * kTextMargin;
 }
 
-void LineList::add_width(int w) {
-  ++widths_[w];
-}
-
-void LineList::drop_width(int w) {
-  auto it = widths_.find(w);
-  if (it != widths_.end() && --it->second == 0) widths_.erase(it);
-}
-
 int LineList::visible_rows() const {
   return std::max(1, viewport()->height() / row_height_);
 }
@@ -288,7 +280,7 @@ int LineList::text_width() const {
 
 void LineList::insert(int at, const QString& text) {
   Line line{text, 0, measure(text), false};
-  add_width(line.width);
+  widths_.add(line.width);
   lines_.insert(lines_.begin() + at, std::move(line));
   if (single_selection_ >= at) ++single_selection_;
   if (current_ >= at) ++current_;
@@ -296,7 +288,7 @@ void LineList::insert(int at, const QString& text) {
 }
 
 void LineList::remove(int at) {
-  drop_width(lines_[static_cast<std::size_t>(at)].width);
+  widths_.drop(lines_[static_cast<std::size_t>(at)].width);
   lines_.erase(lines_.begin() + at);
   if (single_selection_ == at) {
     single_selection_ = -1;
@@ -324,10 +316,10 @@ void LineList::clear() {
 
 void LineList::set_text(int i, const QString& text) {
   Line& line = lines_[static_cast<std::size_t>(i)];
-  drop_width(line.width);
+  widths_.drop(line.width);
   line.text = text;
   line.width = measure(text);
-  add_width(line.width);
+  widths_.add(line.width);
   schedule_sync();
 }
 
@@ -367,7 +359,7 @@ void LineList::remeasure() {
   widths_.clear();
   for (Line& line : lines_) {
     line.width = measure(line.text);
-    add_width(line.width);
+    widths_.add(line.width);
   }
   shown_rows_ = visible_rows();
   top_ = at_end ? max_top() : std::min(top_, max_top());
@@ -386,8 +378,8 @@ void LineList::sync() {
   last_sync_.restart();
   syncing_ = true;
   vbar_->show_state(max_top(), 1, visible_rows(), top_);
-  hbar_->show_state(std::max(0, widest() - viewport()->width()),
-                    std::max(1, QFontMetrics(font()).averageCharWidth() * 2),
+  hbar_->show_state(std::max(0, widths_.widest() - viewport()->width()),
+                    std::max(1, average_char_width_ * 2),
                     std::max(1, viewport()->width()), hbar_->value());
   syncing_ = false;
   viewport()->update();
@@ -428,22 +420,22 @@ void LineList::changeEvent(QEvent* e) {
 // once: rows of plain Latin-1 go to the screen as glyphs laid side by side
 // (no kerning, as they are measured). False: the row needs shaping.
 bool LineList::draw_plain(QPainter& p, QPointF baseline, const QString& text) const {
-  QList<quint32> glyphs;
-  QList<QPointF> positions;
-  glyphs.reserve(text.size());
-  positions.reserve(text.size());
+  // The run borrows these arrays (they are not copied), kept from row to
+  // row so that a row allocates nothing.
+  glyph_scratch_.clear();
+  position_scratch_.clear();
   qreal x = 0;
   for (const QChar ch : text) {
     const quint32 glyph = plain_glyph(ch);
     if (glyph == 0) return false;
-    glyphs.push_back(glyph);
-    positions.push_back(QPointF(x, 0));
+    glyph_scratch_.push_back(glyph);
+    position_scratch_.push_back(QPointF(x, 0));
     x += latin1_advances_[ch.unicode()];
   }
   QGlyphRun run;
   run.setRawFont(raw_font_);
-  run.setGlyphIndexes(glyphs);
-  run.setPositions(positions);
+  run.setRawData(glyph_scratch_.data(), position_scratch_.data(),
+                 static_cast<int>(glyph_scratch_.size()));
   const QFont& f = font();
   run.setUnderline(f.underline());
   run.setOverline(f.overline());

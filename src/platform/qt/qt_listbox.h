@@ -11,17 +11,60 @@
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
 #include <QElapsedTimer>
+#include <QPointF>
 #include <QRawFont>
 #include <QString>
+#include <algorithm>
 #include <array>
 #include <deque>
 #include <map>
+#include <vector>
 
 class QPainter;
 
 namespace qtp {
 
 class QuietScrollBar;
+
+// How many lines are how wide, so that the widest is known at once. A busy
+// list adds a line and drops one many times a second: widths under kDense
+// pixels are counted in a table, which allocates nothing for them; the rare
+// wider ones are counted in a map.
+class WidthCount {
+ public:
+  void add(int w) {
+    if (w < 0 || w >= kDense) {
+      ++wide_[w];
+      return;
+    }
+    if (static_cast<std::size_t>(w) >= dense_.size()) dense_.resize(static_cast<std::size_t>(w) + 1);
+    ++dense_[static_cast<std::size_t>(w)];
+    dense_widest_ = std::max(dense_widest_, w);
+  }
+  void drop(int w) {
+    if (w < 0 || w >= kDense) {
+      auto it = wide_.find(w);
+      if (it != wide_.end() && --it->second == 0) wide_.erase(it);
+      return;
+    }
+    const auto at = static_cast<std::size_t>(w);
+    if (at >= dense_.size() || dense_[at] == 0 || --dense_[at] != 0) return;
+    while (dense_widest_ > 0 && dense_[static_cast<std::size_t>(dense_widest_)] == 0) --dense_widest_;
+  }
+  void clear() {
+    dense_.clear();
+    wide_.clear();
+    dense_widest_ = 0;
+  }
+  // 0 when no line is counted.
+  int widest() const { return wide_.empty() ? dense_widest_ : wide_.rbegin()->first; }
+
+ private:
+  static constexpr int kDense = 4096;
+  std::vector<int> dense_;
+  int dense_widest_ = 0;
+  std::map<int, int> wide_;
+};
 
 class LineList : public QAbstractScrollArea {
  public:
@@ -81,9 +124,6 @@ class LineList : public QAbstractScrollArea {
   qreal plain_advance(const QString& text) const;
   bool draw_plain(QPainter& p, QPointF baseline, const QString& text) const;
   void take_font_metrics();
-  void add_width(int w);
-  void drop_width(int w);
-  int widest() const { return widths_.empty() ? 0 : widths_.rbegin()->first; }
   int max_top() const;
   void remeasure();
   void move_current(int row);
@@ -93,7 +133,7 @@ class LineList : public QAbstractScrollArea {
   QuietScrollBar* vbar_ = nullptr;  // owned by the scroll area
   QuietScrollBar* hbar_ = nullptr;
   std::deque<Line> lines_;
-  std::map<int, int> widths_;  // width -> number of lines that wide
+  WidthCount widths_;
   bool multi_;
   int single_selection_ = -1;  // single-selection lists
   int current_ = -1;           // keyboard position
@@ -106,8 +146,11 @@ class LineList : public QAbstractScrollArea {
   std::array<quint32, 256> latin1_glyphs_{};
   std::array<qreal, 256> latin1_advances_{};
   int row_height_ = 1;
+  int average_char_width_ = 1;  // the font's, for the sideways step
   int baseline_ = 0;  // from a row's top to its text's baseline
   int shown_rows_ = 1;  // visible_rows() when the viewport last changed
+  mutable std::vector<quint32> glyph_scratch_;  // draw_plain's, row to row
+  mutable std::vector<QPointF> position_scratch_;
   bool syncing_ = false;
   QBasicTimer sync_timer_;
   QElapsedTimer last_sync_;
