@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/list_frame.h"
 #include "platform/qt/qt_listbox.h"
@@ -150,6 +151,41 @@ TEST_F(LineListDrawing, WhereRowsWentTheBackgroundShows) {
 // The list scrolls sideways as far as its widest line needs, whichever
 // lines come and go, the widest among them, and lines wider than any
 // screen.
+// A list that follows a flood moves the rows it keeps instead of drawing
+// them again; whatever came in between two frames, the window then shows
+// what drawing every row afresh shows.
+TEST_F(LineListDrawing, AFollowingListShowsWhatAFullRedrawShows) {
+  int serial = 0;
+  const auto add = [&] {
+    list->insert(list->count(), QStringLiteral("line %1 of the flood").arg(serial++));
+  };
+  for (int i = 0; i < 200; ++i) add();
+  list->set_top_index(1 << 30);
+  next_frame();
+  struct Step {
+    const char* name;
+    std::function<void()> change;
+  };
+  const std::vector<Step> steps = {
+      {"one line in, the oldest out", [&] { add(); list->remove(0); }},
+      {"three lines in", [&] { for (int i = 0; i < 3; ++i) add(); }},
+      {"a shown row changes", [&] { list->set_text(list->count() - 2, "changed"); add(); }},
+      {"a row out of sight changes", [&] { list->set_text(3, "unseen"); add(); }},
+      {"a row is picked", [&] { list->select(list->count() - 3, true); add(); }},
+      {"more lines than the window shows", [&] { for (int i = 0; i < 40; ++i) add(); }},
+      {"a shown row goes", [&] { list->remove(list->count() - 4); add(); }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.change();
+    list->set_top_index(1 << 30);
+    next_frame();
+    const QImage fresh =
+        list->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(differing_pixels(on_screen(*list), fresh), 0);
+  }
+}
+
 TEST_F(LineListDrawing, SidewaysRangeFollowsTheWidestLine) {
   const QString narrow = QStringLiteral("short");
   const QString wide = QString(120, QLatin1Char('W'));

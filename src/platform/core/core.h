@@ -171,10 +171,10 @@ int call_popup_hook(int menu_id, const std::vector<int>& checked, bool* hooked);
 // --- what each backend provides to the core -----------------------------------
 namespace pback {
 
-// Wakes the main thread for the waiting messages: at once, or after a short
-// pause that gathers a batch. Called with the queue's lock held.
+// Wakes the main thread for the waiting messages: at once, or after `ms`
+// milliseconds that gather a batch. Called with the queue's lock held.
 void wake_now();
-void wake_soon();
+void wake_soon(int ms);
 // Ends the innermost run_message_loop (WM_QUIT).
 void request_quit();
 

@@ -91,7 +91,15 @@ class MessageEvent {
 // repaint a batch instead of several of each a line. Whatever a thread
 // waits for (a send, a quit) and every post made on the main thread itself
 // is handed over at once, behind what is already waiting.
+//
+// While posts keep coming (a flood: the next one arrives within a few
+// milliseconds of the last turn), a batch waits a little longer, so the
+// main thread wakes a third as often; a message posted meanwhile still
+// waits well under a 16 ms frame.
 enum class Wake { None, Soon, Now };
+constexpr int kBatchMs = 4;
+constexpr int kFloodBatchMs = 10;
+constexpr auto kFloodGap = std::chrono::milliseconds(2 * kBatchMs);
 
 // Workers post while holding this shared; closing the queue takes it
 // exclusively, so no post reaches a backend that has stopped waking.
@@ -102,6 +110,7 @@ std::mutex pending_mutex;
 std::condition_variable pending_arrived;
 std::deque<std::unique_ptr<MessageEvent>> pending;  // guarded by pending_mutex
 Wake wake = Wake::None;                             // guarded by pending_mutex
+std::chrono::steady_clock::time_point last_turn;    // guarded by pending_mutex
 
 std::atomic<std::thread::id> main_thread_id{};
 
@@ -122,7 +131,8 @@ bool queue(std::unique_ptr<MessageEvent> event, bool at_once) {
     pback::wake_now();
   } else if (wake == Wake::None) {
     wake = Wake::Soon;
-    pback::wake_soon();
+    const bool flooding = std::chrono::steady_clock::now() - last_turn < kFloodGap;
+    pback::wake_soon(flooding ? kFloodBatchMs : kBatchMs);
   }
   pending_arrived.notify_one();
   return true;
@@ -200,6 +210,7 @@ void drain_pending() {
   }
   std::shared_lock open(open_mutex);
   std::lock_guard lock(pending_mutex);
+  last_turn = std::chrono::steady_clock::now();
   if (accepting && !pending.empty() && wake == Wake::None) {
     wake = Wake::Now;
     pback::wake_now();

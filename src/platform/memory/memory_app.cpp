@@ -52,7 +52,7 @@ HWND focused_control(HWND dlg) {
 namespace pback {
 
 void wake_now() {}
-void wake_soon() {}
+void wake_soon(int) {}
 
 void request_quit() {
   quit_pending = true;

@@ -33,11 +33,9 @@ namespace {
 
 using namespace qtp;
 
-constexpr int kBatchMs = 4;
-
 // Lives on the main thread: wakes it for a batch now (an event counter) or
-// in kBatchMs (a timer the posting thread arms), so a batch costs the main
-// thread one wake-up.
+// after the pause the core asks for (a timer the posting thread arms), so a
+// batch costs the main thread one wake-up.
 class Dispatcher {
  public:
   Dispatcher()
@@ -72,9 +70,9 @@ class Dispatcher {
     while (::write(wake_fd_, &one, sizeof one) < 0 && errno == EINTR) {
     }
   }
-  void wake_up_soon() {
+  void wake_up_soon(int ms) {
     itimerspec once{};
-    once.it_value.tv_nsec = kBatchMs * 1000000L;
+    once.it_value.tv_nsec = ms * 1000000L;
     ::timerfd_settime(batch_fd_, 0, &once, nullptr);
   }
 
@@ -114,8 +112,8 @@ void wake_now() {
   dispatcher->wake_up();
 }
 
-void wake_soon() {
-  dispatcher->wake_up_soon();
+void wake_soon(int ms) {
+  dispatcher->wake_up_soon(ms);
 }
 
 void request_quit() {

@@ -284,7 +284,7 @@ void LineList::insert(int at, const QString& text) {
   lines_.insert(lines_.begin() + at, std::move(line));
   if (single_selection_ >= at) ++single_selection_;
   if (current_ >= at) ++current_;
-  schedule_sync();
+  schedule_sync(change_at(at));
 }
 
 void LineList::remove(int at) {
@@ -301,9 +301,12 @@ void LineList::remove(int at) {
     --current_;
   }
   // What the reader is looking at stays in place when older lines go.
-  if (at < top_) --top_;
+  const bool above = at < top_;
+  const bool seen = change_at(at) != Change::Unseen;
+  if (above) --top_;
+  const int kept = top_;
   top_ = std::min(top_, max_top());
-  schedule_sync();
+  schedule_sync(seen || top_ != kept ? Change::Picture : Change::Unseen);
 }
 
 void LineList::clear() {
@@ -320,7 +323,7 @@ void LineList::set_text(int i, const QString& text) {
   line.text = text;
   line.width = measure(text);
   widths_.add(line.width);
-  schedule_sync();
+  schedule_sync(change_at(i));
 }
 
 bool LineList::selected(int i) const {
@@ -349,8 +352,14 @@ void LineList::deselect_all() {
 
 void LineList::set_top_index(int i) {
   if (lines_.empty() || i < 0) return;
+  const int old_top = top_;
   top_ = std::min(i, max_top());
-  schedule_sync();
+  if (top_ > old_top) {
+    scrolled_rows_ += top_ - old_top;
+    schedule_sync(Change::Unseen);
+  } else {
+    schedule_sync(top_ == old_top ? Change::Unseen : Change::Picture);
+  }
 }
 
 void LineList::remeasure() {
@@ -366,7 +375,16 @@ void LineList::remeasure() {
   schedule_sync();
 }
 
-void LineList::schedule_sync() {
+LineList::Change LineList::change_at(int i) const {
+  const int row = i - top_;
+  if (row < 0 || row * row_height_ >= viewport()->height()) return Change::Unseen;
+  // The row under the last full one shows only in part.
+  return row < visible_rows() ? Change::Picture : Change::LastRow;
+}
+
+void LineList::schedule_sync(Change change) {
+  if (change == Change::Picture) repaint_all_ = true;
+  if (change == Change::LastRow) last_row_changed_ = true;
   if (sync_timer_.isActive()) return;
   const qint64 since = last_sync_.isValid() ? last_sync_.elapsed() : kFrameMs;
   sync_timer_.start(static_cast<int>(since >= kFrameMs ? 0 : kFrameMs - since), this);
@@ -382,7 +400,36 @@ void LineList::sync() {
                     std::max(1, average_char_width_ * 2),
                     std::max(1, viewport()->width()), hbar_->value());
   syncing_ = false;
-  viewport()->update();
+  show_picture();
+}
+
+// A list that only moved on by whole rows (a flood at its end: new lines
+// below, the oldest going above) keeps the rows it still shows: they are
+// moved up in the window's own picture and only the rows that came in are
+// drawn. Anything else draws every row again; rows that changed out of
+// sight draw nothing.
+void LineList::show_picture() {
+  const int moved = scrolled_rows_;
+  const bool again = repaint_all_;
+  const bool last_row = last_row_changed_;
+  scrolled_rows_ = 0;
+  repaint_all_ = false;
+  last_row_changed_ = false;
+  const int full_rows = viewport()->height() / row_height_;
+  const bool fills_view = top_ + full_rows <= count();
+  const auto update_from_row = [this](int row) {
+    const int y = row * row_height_;
+    viewport()->update(QRect(0, y, viewport()->width(), viewport()->height() - y));
+  };
+  if (!again && moved > 0 && moved < full_rows && fills_view) {
+    viewport()->scroll(0, -moved * row_height_);
+    // The rows that came in, and the partly shown one under them.
+    update_from_row(full_rows - moved);
+  } else if (again || moved != 0) {
+    viewport()->update();
+  } else if (last_row) {
+    update_from_row(full_rows);
+  }
 }
 
 void LineList::timerEvent(QTimerEvent* e) {

@@ -127,8 +127,14 @@ class LineList : public QAbstractScrollArea {
   int max_top() const;
   void remeasure();
   void move_current(int row);
-  void schedule_sync();
+  // What a change did to the picture: rows on the screen changed, only the
+  // partly shown row under the full ones did, or nothing there did (the
+  // scroll bars still follow).
+  enum class Change { Picture, LastRow, Unseen };
+  Change change_at(int i) const;
+  void schedule_sync(Change change = Change::Picture);
   void sync();
+  void show_picture();
 
   QuietScrollBar* vbar_ = nullptr;  // owned by the scroll area
   QuietScrollBar* hbar_ = nullptr;
@@ -152,6 +158,9 @@ class LineList : public QAbstractScrollArea {
   mutable std::vector<quint32> glyph_scratch_;  // draw_plain's, row to row
   mutable std::vector<QPointF> position_scratch_;
   bool syncing_ = false;
+  bool repaint_all_ = false;  // since the last frame
+  bool last_row_changed_ = false;
+  int scrolled_rows_ = 0;     // rows the list moved on by since the last frame
   QBasicTimer sync_timer_;
   QElapsedTimer last_sync_;
 };
