@@ -1,0 +1,43 @@
+# The soak's samples as four curves over the week's channel lines:
+#   gnuplot -e "csv='samples.csv'; png='soak.png'" bench/soak/soak.gp
+# Columns: 2 channel lines, 4 RSS KiB, 5 anonymous KiB, 6 descriptors,
+# 7 threads, 8 CPU seconds, 9 registry records, 10 records with a window,
+# 19 taken after the rest that follows the week (left out here).
+set terminal pngcairo size 1400,1000 font "DejaVu Sans,10"
+set output png
+set datafile separator ","
+set grid
+set key top left
+set xlabel "channel lines (thousands)"
+set multiplot layout 2,2 title "Quorvi soak: a compressed week"
+
+week(v) = (column(19) == 0 ? v : NaN)
+
+set title "memory"
+set ylabel "MiB"
+plot csv every ::1 using ($2/1000):(week($4/1024)) with linespoints title "RSS", \
+     ""  every ::1 using ($2/1000):(week($5/1024)) with linespoints title "anonymous (RssAnon)"
+
+set title "descriptors and threads"
+set ylabel "count"
+set yrange [0:*]
+plot csv every ::1 using ($2/1000):(week($6)) with linespoints title "open descriptors", \
+     ""  every ::1 using ($2/1000):(week($7)) with linespoints title "threads"
+unset yrange
+
+set title "CPU per channel line, between samples"
+set ylabel "microseconds"
+set yrange [0:*]
+previous_lines = NaN
+previous_cpu = NaN
+per_line(lines, cpu) = (dl = lines - previous_lines, dc = cpu - previous_cpu, \
+                        previous_lines = lines, previous_cpu = cpu, dl > 0 ? 1e6 * dc / dl : NaN)
+plot csv every ::1 using ($2/1000):(week(per_line($2, $8))) with linespoints title "CPU time / line"
+unset yrange
+
+set title "conversation registry"
+set ylabel "records"
+set yrange [0:*]
+plot csv every ::1 using ($2/1000):(week($9)) with linespoints title "records", \
+     ""  every ::1 using ($2/1000):(week($10)) with linespoints title "records with a window"
+unset multiplot
