@@ -1,28 +1,39 @@
-# The soak's samples as four curves over the week's channel lines:
+# The soak's samples as four panels over the week's channel lines:
 #   gnuplot -e "csv='samples.csv'; png='soak.png'" bench/soak/soak.gp
 # Columns: 2 channel lines, 4 RSS KiB, 5 anonymous KiB, 6 descriptors,
 # 7 threads, 8 CPU seconds, 9 registry records, 10 records with a window,
-# 19 taken after the rest that follows the week (left out here).
+# 19 1 for the sample taken after the rest that follows the week.
 set terminal pngcairo size 1400,1000 font "DejaVu Sans,10"
 set output png
 set datafile separator ","
 set grid
-set key top left
+set key bottom right
 set xlabel "channel lines (thousands)"
 set multiplot layout 2,2 title "Quorvi soak: a compressed week"
 
 week(v) = (column(19) == 0 ? v : NaN)
+rest(v) = (column(19) == 1 ? v : NaN)
 
 set title "memory"
-set ylabel "MiB"
-plot csv every ::1 using ($2/1000):(week($4/1024)) with linespoints title "RSS", \
-     ""  every ::1 using ($2/1000):(week($5/1024)) with linespoints title "anonymous (RssAnon)"
+set ylabel "RSS (MiB)"
+set y2label "anonymous, RssAnon (MiB)"
+set ytics nomirror
+set y2tics
+plot csv every ::1 using ($2/1000):(week($4/1024)) axes x1y1 with linespoints title "RSS", \
+     ""  every ::1 using ($2/1000):(week($5/1024)) axes x1y2 with linespoints title "anonymous (right axis)", \
+     ""  every ::1 using ($2/1000):(rest($4/1024)) axes x1y1 with points pt 7 ps 1.5 title "RSS after the rest", \
+     ""  every ::1 using ($2/1000):(rest($5/1024)) axes x1y2 with points pt 5 ps 1.5 title "anonymous after the rest"
+unset y2label
+unset y2tics
+set ytics mirror
 
 set title "descriptors and threads"
 set ylabel "count"
 set yrange [0:*]
 plot csv every ::1 using ($2/1000):(week($6)) with linespoints title "open descriptors", \
-     ""  every ::1 using ($2/1000):(week($7)) with linespoints title "threads"
+     ""  every ::1 using ($2/1000):(week($7)) with linespoints title "threads", \
+     ""  every ::1 using ($2/1000):(rest($6)) with points pt 7 ps 1.5 title "descriptors after the rest", \
+     ""  every ::1 using ($2/1000):(rest($7)) with points pt 5 ps 1.5 title "threads after the rest"
 unset yrange
 
 set title "CPU per channel line, between samples"
@@ -38,6 +49,7 @@ unset yrange
 set title "conversation registry"
 set ylabel "records"
 set yrange [0:*]
+set key top left
 plot csv every ::1 using ($2/1000):(week($9)) with linespoints title "records", \
      ""  every ::1 using ($2/1000):(week($10)) with linespoints title "records with a window"
 unset multiplot

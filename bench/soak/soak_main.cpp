@@ -93,6 +93,27 @@ std::string summary(const std::vector<soak::Sample>& all, double scale) {
   counts("descriptors", &soak::ProcessFigures::fds);
   counts("threads", &soak::ProcessFigures::threads);
   for (const Goal& g : goals) out += "  [" + verdict(g.met) + "] " + g.text + "\n";
+  // One sample can sit a freed picture's worth of memory above or below
+  // its neighbours: the trend over every sample after the first tenth says
+  // more than two points.
+  const auto slope = [&](long soak::ProcessFigures::*member) {
+    double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (std::size_t i = tenth; i <= last; ++i) {
+      const double x = samples[i].channel_lines / 100000.0;
+      const double y = static_cast<double>(samples[i].process.*member);
+      n += 1;
+      sx += x;
+      sy += y;
+      sxx += x * x;
+      sxy += x * y;
+    }
+    const double d = n * sxx - sx * sx;
+    return d != 0 ? (n * sxy - sx * sy) / d : 0.0;
+  };
+  std::snprintf(line, sizeof line,
+                "  trend after the first tenth: RSS %+.0f KiB, anonymous %+.0f KiB per 100,000 lines\n",
+                slope(&soak::ProcessFigures::rss_kib), slope(&soak::ProcessFigures::anon_kib));
+  out += line;
   std::snprintf(line, sizeof line,
                 "  [%s] CPU per line: second tenth %.1f us, last tenth %.1f us, %.3fx of the second "
                 "tenth (at most 1.1x)\n",
