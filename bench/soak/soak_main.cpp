@@ -70,6 +70,15 @@ std::string summary(const std::vector<soak::Sample>& all, double scale) {
   const double second_tenth = cpu_per_line(tenth, 2 * tenth);
   const double last_tenth = cpu_per_line(last - tenth, last);
   const double ratio = second_tenth > 0 ? last_tenth / second_tenth : 0;
+  // The same figures against the driver's fixed work timed meanwhile.
+  const auto yardstick = [&](std::size_t from, std::size_t to) {
+    const long runs = samples[to].yardstick_runs - samples[from].yardstick_runs;
+    return runs > 0 ? (samples[to].yardstick_cpu - samples[from].yardstick_cpu) / runs : 0.0;
+  };
+  const double yard_second = yardstick(tenth, 2 * tenth);
+  const double yard_last = yardstick(last - tenth, last);
+  const double yard_ratio = yard_second > 0 ? yard_last / yard_second : 0;
+  const double relative = yard_ratio > 0 ? ratio / yard_ratio : 0;
   bool all_shown = true;
   for (const soak::Sample& s : samples) all_shown = all_shown && s.all_shown;
 
@@ -119,6 +128,38 @@ std::string summary(const std::vector<soak::Sample>& all, double scale) {
                 "tenth (at most 1.1x)\n",
                 verdict(ratio > 0 && ratio <= 1.1).c_str(), second_tenth * 1e6, last_tenth * 1e6, ratio);
   out += line;
+  std::snprintf(line, sizeof line,
+                "  [%s] the same against the driver's fixed work (%.2f ms a run in the second tenth, "
+                "%.2f ms in the last, %.3fx): %.3fx\n",
+                verdict(relative > 0 && relative <= 1.1).c_str(), yard_second * 1e3, yard_last * 1e3,
+                yard_ratio, relative);
+  out += line;
+  // The cost of a line over the whole week after its first tenth, each
+  // step set against the fixed work of the same step: a cost that grows
+  // with the week shows as a slope.
+  {
+    double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (std::size_t i = tenth + 1; i <= last; ++i) {
+      const double per_line = cpu_per_line(i - 1, i);
+      const double fixed = yardstick(i - 1, i);
+      if (per_line <= 0 || fixed <= 0) continue;
+      const double x = samples[i].channel_lines / 100000.0;
+      const double y = per_line / fixed;
+      n += 1;
+      sx += x;
+      sy += y;
+      sxx += x * x;
+      sxy += x * y;
+    }
+    const double d = n * sxx - sx * sx;
+    if (n > 2 && d != 0 && sy != 0) {
+      const double per_100k = (n * sxy - sx * sy) / d;
+      std::snprintf(line, sizeof line,
+                    "  trend of the CPU per line against the fixed work: %+.1f%% per 100,000 lines\n",
+                    100.0 * per_100k / (sy / n));
+      out += line;
+    }
+  }
   out += "  [" + verdict(all_shown) + "] every line shown before each sample\n";
   return out;
 }

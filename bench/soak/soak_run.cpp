@@ -10,6 +10,7 @@
 
 #include "resources/ids.h"
 #include "soak/soak_peers.h"
+#include "soak/soak_yardstick.h"
 
 namespace soak {
 
@@ -127,7 +128,7 @@ bool SoakRun::run() {
   std::fprintf(csv_,
                "sample,channel_lines,elapsed_s,rss_kib,anon_kib,fds,threads,cpu_s,"
                "registry_records,registry_windows,top_windows,queries,chats,files,losses,"
-               "membership,renames,all_shown,rest\n");
+               "membership,renames,all_shown,rest,yardstick_cpu_s,yardstick_runs\n");
   started_ = now_seconds();
   if (!sample()) return false;
   const WeekSize& week = options_.week;
@@ -156,7 +157,17 @@ bool SoakRun::play_tick(int tick) {
   // The reader answers the PING only once it has handled every line before
   // it: the server never runs more than a chunk ahead of the program.
   if (!server_.send_raw(chunk)) return fail("the server could not send at tick " + std::to_string(tick));
-  if (!server_.round_trip(120000)) return fail("no answer to PING at tick " + std::to_string(tick));
+  const std::string token = server_.ping();
+  if (token.empty()) return fail("the server could not send at tick " + std::to_string(tick));
+  // The fixed work runs now and then while the program works through the
+  // chunk, so both meet the same machine.
+  const double until = now_seconds() + 120;
+  for (;;) {
+    yardstick_cpu_ += yardstick_run();
+    ++yardstick_runs_;
+    if (server_.wait_pong(token, 200)) break;
+    if (now_seconds() > until) return fail("no answer to PING at tick " + std::to_string(tick));
+  }
   lines_sent_ += lines;
   membership_sent_ += membership;
   renames_sent_ += renames;
@@ -311,6 +322,8 @@ bool SoakRun::sample(bool rest) {
   s.losses = losses_;
   s.membership = membership_sent_;
   s.renames = renames_sent_;
+  s.yardstick_cpu = yardstick_cpu_;
+  s.yardstick_runs = yardstick_runs_;
   // Every line has been shown once each channel shows the last message it
   // was sent: one thread posts them all, in order.
   const std::vector<long>& last = crowd_.last_message();
@@ -341,11 +354,11 @@ bool SoakRun::sample(bool rest) {
                  describe_process(program_->pid()).c_str());
     std::fclose(details);
   }
-  std::fprintf(csv_, "%d,%ld,%.1f,%ld,%ld,%d,%d,%.2f,%ld,%ld,%d,%ld,%ld,%ld,%ld,%ld,%ld,%d,%d\n", s.index,
+  std::fprintf(csv_, "%d,%ld,%.1f,%ld,%ld,%d,%d,%.2f,%ld,%ld,%d,%ld,%ld,%ld,%ld,%ld,%ld,%d,%d,%.4f,%ld\n", s.index,
                s.channel_lines, s.elapsed, s.process.rss_kib, s.process.anon_kib, s.process.fds,
                s.process.threads, s.process.cpu_seconds, s.registry.records, s.registry.with_window,
                s.top_windows, s.queries, s.chats, s.files, s.losses, s.membership, s.renames,
-               s.all_shown ? 1 : 0, s.rest ? 1 : 0);
+               s.all_shown ? 1 : 0, s.rest ? 1 : 0, s.yardstick_cpu, s.yardstick_runs);
   std::fflush(csv_);
   std::printf("  sample %2d  lines %7ld  %6.0f s  rss %7ld KiB  anon %7ld KiB  fds %3d  threads %2d  "
               "cpu %7.2f s  records %4ld (%ld open)%s%s\n",

@@ -25,6 +25,8 @@ struct Sample {
   RegistryFigures registry;
   int top_windows = -1;
   long queries = 0, chats = 0, files = 0, losses = 0, membership = 0, renames = 0;
+  double yardstick_cpu = 0;  // the driver's fixed work, summed over its runs
+  long yardstick_runs = 0;
   bool all_shown = false;  // every channel shows the last line it was sent
   bool rest = false;       // taken after the week, once the program has idled
 };
@@ -73,6 +75,8 @@ class SoakRun {
   long lines_sent_ = 0;
   long membership_sent_ = 0, renames_sent_ = 0;
   long queries_ = 0, chats_ = 0, files_ = 0, losses_ = 0;
+  double yardstick_cpu_ = 0;
+  long yardstick_runs_ = 0;
   std::string why_;
 };
 

@@ -138,17 +138,25 @@ bool SoakServer::send_raw(std::string_view bytes) {
 }
 
 bool SoakServer::round_trip(int timeout_ms) {
+  const std::string token = ping();
+  return !token.empty() && wait_pong(token, timeout_ms);
+}
+
+std::string SoakServer::ping() {
   std::string token;
   {
     std::lock_guard lock(mutex_);
     token = "pace" + std::to_string(++next_token_);
   }
-  if (!say("PING :" + token)) return false;
+  return say("PING :" + token) ? token : std::string();
+}
+
+bool SoakServer::wait_pong(const std::string& token, int timeout_ms) {
   std::unique_lock lock(mutex_);
-  const bool answered =
-      changed_.wait_until(lock, deadline(timeout_ms), [&] { return pongs_.count(token) != 0; });
+  if (!changed_.wait_until(lock, deadline(timeout_ms), [&] { return pongs_.count(token) != 0; }))
+    return false;
   pongs_.erase(token);
-  return answered;
+  return true;
 }
 
 std::optional<std::string> SoakServer::wait_offer(int timeout_ms) {

@@ -57,6 +57,10 @@ class SoakServer {
   // Sends PING with a token of its own and waits for its PONG: the reader
   // has then handled every line sent before it.
   bool round_trip(int timeout_ms);
+  // The same in two steps: the token of the PING sent (empty when it could
+  // not be sent), and the wait for its PONG.
+  std::string ping();
+  bool wait_pong(const std::string& token, int timeout_ms);
   // The next DCC offer the client sent ("DCC SEND name addr port size").
   std::optional<std::string> wait_offer(int timeout_ms);
   // Ends the client's connection from the server's side.
