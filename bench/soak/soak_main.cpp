@@ -1,5 +1,7 @@
-// quorvi_soak [--scale X] [--out DIR]: plays a compressed week to the real
-// program and writes DIR/samples.csv and DIR/summary.txt. The goals are
+// quorvi_soak [--scale X] [--people N] [--out DIR]: plays a compressed week
+// to the real program and writes DIR/samples.csv and DIR/summary.txt.
+// --people N has the private queries and chats come from N people over and
+// over instead of from somebody new each time. The goals are
 // judged from the samples: after the first tenth of the week, memory grows
 // by at most 2 MiB; descriptors and threads end where they started; the
 // last tenth costs at most 1.1 times the CPU per line of the second.
@@ -169,14 +171,17 @@ std::string summary(const std::vector<soak::Sample>& all, double scale) {
 int main(int argc, char** argv) {
   double scale = 1.0;
   std::string out_dir = ".";
+  long people = 0;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--scale" && i + 1 < argc) {
       scale = std::atof(argv[++i]);
     } else if (arg == "--out" && i + 1 < argc) {
       out_dir = argv[++i];
+    } else if (arg == "--people" && i + 1 < argc) {
+      people = std::atol(argv[++i]);
     } else {
-      std::fprintf(stderr, "usage: %s [--scale X (0 < X <= 1)] [--out DIR]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--scale X (0 < X <= 1)] [--people N] [--out DIR]\n", argv[0]);
       return 2;
     }
   }
@@ -189,6 +194,7 @@ int main(int argc, char** argv) {
   options.week = soak::scaled_week(scale);
   options.out_dir = out_dir;
   options.program = QUORVI_PROGRAM;
+  options.people = people;
   const soak::WeekSize& w = options.week;
   std::printf("soak: %ld channel lines in %d channels, %ld joins/parts/quits, %ld nick changes, "
               "%ld queries, %ld chats, %ld files, %ld server losses\n",

@@ -80,6 +80,10 @@ bool SoakRun::fail(const std::string& what) {
   return false;
 }
 
+long SoakRun::person(long index) const {
+  return options_.people > 0 ? index % options_.people : index;
+}
+
 std::optional<e2e::Window> SoakRun::general() {
   return user_->picture().window_of_template(DLG_GENERAL);
 }
@@ -186,7 +190,7 @@ bool SoakRun::play_tick(int tick) {
 }
 
 bool SoakRun::query(long index) {
-  const std::string nick = number_name("guest", index, 3);
+  const std::string nick = number_name("guest", person(index), 3);
   const std::string from = ":" + nick + "!~" + nick + "@10.1.2.3 PRIVMSG tester :";
   const std::string tag = "(q" + std::to_string(index + 1);
   // The first line opens the window; the rest are sent once it is open,
@@ -202,7 +206,7 @@ bool SoakRun::query(long index) {
 }
 
 bool SoakRun::chat(long index) {
-  const std::string nick = number_name("chat", index, 2);
+  const std::string nick = number_name("chat", person(index), 2);
   Listener listener;
   if (listener.port() == 0) return fail("no port for a chat");
   server_.say(":" + nick + "!~" + nick + "@10.1.2.4 PRIVMSG tester :\001DCC CHAT chat " + kLoopbackNumber +

@@ -35,6 +35,9 @@ struct RunOptions {
   WeekSize week;
   std::string out_dir;
   std::string program;  // the program file, for its symbols
+  // How many people the private queries and chats come from; 0: each one
+  // from somebody new.
+  long people = 0;
 };
 
 class SoakRun {
@@ -57,6 +60,7 @@ class SoakRun {
   bool lose_server(long index);
   bool sample(bool rest = false);
   bool fail(const std::string& what);
+  long person(long index) const;
   std::optional<e2e::Window> general();
   bool wait_quiet();
 
