@@ -62,7 +62,7 @@ void SoakServer::accept_loop() {
     }
     const SOCKET s = listener_->accept_client(200);
     if (s < 0) continue;
-    std::unique_ptr<ClientLink> old;
+    std::shared_ptr<ClientLink> old;
     {
       std::lock_guard lock(mutex_);
       old = std::move(client_);
@@ -70,7 +70,7 @@ void SoakServer::accept_loop() {
       joins_ = 0;
       // Its lines wait for this lock, so none is handled before it is the
       // current client.
-      client_ = std::make_unique<ClientLink>(
+      client_ = std::make_shared<ClientLink>(
           s, [this](ClientLink* from, const std::string& line) { on_line(from, line); });
     }
     // A link's destructor waits for its reader, which may be waiting for
@@ -126,14 +126,13 @@ bool SoakServer::wait_joins(int count, int timeout_ms) {
 }
 
 bool SoakServer::send_raw(std::string_view bytes) {
-  ClientLink* client = nullptr;
+  std::shared_ptr<ClientLink> client;
   {
     std::lock_guard lock(mutex_);
-    client = client_.get();
+    client = client_;
   }
-  // Only this driver's thread replaces or drops the client while it sends,
-  // so the socket outlives the call; the send itself may wait for the
-  // program to read, and must not hold the lock the reader needs.
+  // The send may wait for the program to read: it must not hold the lock
+  // the link's reader needs.
   return client != nullptr && client->send_raw(bytes);
 }
 
@@ -169,7 +168,7 @@ std::optional<std::string> SoakServer::wait_offer(int timeout_ms) {
 }
 
 void SoakServer::drop() {
-  std::unique_ptr<ClientLink> gone;
+  std::shared_ptr<ClientLink> gone;
   {
     std::lock_guard lock(mutex_);
     gone = std::move(client_);

@@ -73,7 +73,9 @@ class SoakServer {
   std::unique_ptr<FakeServer> listener_;
   mutable std::mutex mutex_;
   std::condition_variable changed_;
-  std::unique_ptr<ClientLink> client_;
+  // Shared, so a send in progress keeps its link even when the client
+  // reconnects meanwhile.
+  std::shared_ptr<ClientLink> client_;
   std::string nick_;
   int registrations_ = 0;
   int joins_ = 0;
