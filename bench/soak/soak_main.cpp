@@ -46,16 +46,17 @@ std::string summary(const std::vector<soak::Sample>& all, double scale) {
   const soak::Sample& first = samples.front();
   const soak::Sample& at_tenth = samples[tenth];
   const soak::Sample& end = samples.back();
-  std::snprintf(line, sizeof line, "scale %.3g, %zu samples, %.0f s of playing\n", scale, samples.size(),
-                end.elapsed);
+  std::snprintf(line, sizeof line, "scale %.3g, %zu samples, %.0f s of playing\n", scale,
+                samples.size(), end.elapsed);
   out += line;
   const auto row = [&](const char* name, const soak::Sample& s) {
-    std::snprintf(line, sizeof line,
-                  "%-18s lines %7ld  rss %7ld KiB  anon %7ld KiB  fds %3d  threads %2d  cpu %8.2f s  "
-                  "registry %ld records (%ld with a window), %d windows on screen\n",
-                  name, s.channel_lines, s.process.rss_kib, s.process.anon_kib, s.process.fds,
-                  s.process.threads, s.process.cpu_seconds, s.registry.records, s.registry.with_window,
-                  s.top_windows);
+    std::snprintf(
+        line, sizeof line,
+        "%-18s lines %7ld  rss %7ld KiB  anon %7ld KiB  fds %3d  threads %2d  cpu %8.2f s  "
+        "registry %ld records (%ld with a window), %d windows on screen\n",
+        name, s.channel_lines, s.process.rss_kib, s.process.anon_kib, s.process.fds,
+        s.process.threads, s.process.cpu_seconds, s.registry.records, s.registry.with_window,
+        s.top_windows);
     out += line;
   };
   row("start", first);
@@ -67,7 +68,8 @@ std::string summary(const std::vector<soak::Sample>& all, double scale) {
   const long anon_growth = end.process.anon_kib - at_tenth.process.anon_kib;
   const auto cpu_per_line = [&](std::size_t from, std::size_t to) {
     const long lines = samples[to].channel_lines - samples[from].channel_lines;
-    return lines > 0 ? (samples[to].process.cpu_seconds - samples[from].process.cpu_seconds) / lines : 0.0;
+    return lines > 0 ? (samples[to].process.cpu_seconds - samples[from].process.cpu_seconds) / lines
+                     : 0.0;
   };
   const double second_tenth = cpu_per_line(tenth, 2 * tenth);
   const double last_tenth = cpu_per_line(last - tenth, last);
@@ -93,11 +95,13 @@ std::string summary(const std::vector<soak::Sample>& all, double scale) {
   };
   const auto counts = [&](const char* what, int soak::ProcessFigures::*member) {
     const int at_start = first.process.*member;
-    goals.push_back({std::string(what) + " at the end of the week: " + std::to_string(end.process.*member) +
+    goals.push_back({std::string(what) +
+                         " at the end of the week: " + std::to_string(end.process.*member) +
                          " (start " + std::to_string(at_start) + ")",
                      end.process.*member == at_start});
     if (rest)
-      goals.push_back({std::string(what) + " after the rest: " + std::to_string(rest->process.*member) +
+      goals.push_back({std::string(what) +
+                           " after the rest: " + std::to_string(rest->process.*member) +
                            " (start " + std::to_string(at_start) + ")",
                        rest->process.*member == at_start});
   };
@@ -121,20 +125,23 @@ std::string summary(const std::vector<soak::Sample>& all, double scale) {
     const double d = n * sxx - sx * sx;
     return d != 0 ? (n * sxy - sx * sy) / d : 0.0;
   };
-  std::snprintf(line, sizeof line,
-                "  trend after the first tenth: RSS %+.0f KiB, anonymous %+.0f KiB per 100,000 lines\n",
-                slope(&soak::ProcessFigures::rss_kib), slope(&soak::ProcessFigures::anon_kib));
+  std::snprintf(
+      line, sizeof line,
+      "  trend after the first tenth: RSS %+.0f KiB, anonymous %+.0f KiB per 100,000 lines\n",
+      slope(&soak::ProcessFigures::rss_kib), slope(&soak::ProcessFigures::anon_kib));
   out += line;
-  std::snprintf(line, sizeof line,
-                "  [%s] CPU per line: second tenth %.1f us, last tenth %.1f us, %.3fx of the second "
-                "tenth (at most 1.1x)\n",
-                verdict(ratio > 0 && ratio <= 1.1).c_str(), second_tenth * 1e6, last_tenth * 1e6, ratio);
+  std::snprintf(
+      line, sizeof line,
+      "  [%s] CPU per line: second tenth %.1f us, last tenth %.1f us, %.3fx of the second "
+      "tenth (at most 1.1x)\n",
+      verdict(ratio > 0 && ratio <= 1.1).c_str(), second_tenth * 1e6, last_tenth * 1e6, ratio);
   out += line;
-  std::snprintf(line, sizeof line,
-                "  [%s] the same against the driver's fixed work (%.2f ms a run in the second tenth, "
-                "%.2f ms in the last, %.3fx): %.3fx\n",
-                verdict(relative > 0 && relative <= 1.1).c_str(), yard_second * 1e3, yard_last * 1e3,
-                yard_ratio, relative);
+  std::snprintf(
+      line, sizeof line,
+      "  [%s] the same against the driver's fixed work (%.2f ms a run in the second tenth, "
+      "%.2f ms in the last, %.3fx): %.3fx\n",
+      verdict(relative > 0 && relative <= 1.1).c_str(), yard_second * 1e3, yard_last * 1e3,
+      yard_ratio, relative);
   out += line;
   // The cost of a line over the whole week after its first tenth, each
   // step set against the fixed work of the same step: a cost that grows
@@ -156,9 +163,10 @@ std::string summary(const std::vector<soak::Sample>& all, double scale) {
     const double d = n * sxx - sx * sx;
     if (n > 2 && d != 0 && sy != 0) {
       const double per_100k = (n * sxy - sx * sy) / d;
-      std::snprintf(line, sizeof line,
-                    "  trend of the CPU per line against the fixed work: %+.1f%% per 100,000 lines\n",
-                    100.0 * per_100k / (sy / n));
+      std::snprintf(
+          line, sizeof line,
+          "  trend of the CPU per line against the fixed work: %+.1f%% per 100,000 lines\n",
+          100.0 * per_100k / (sy / n));
       out += line;
     }
   }
@@ -181,7 +189,8 @@ int main(int argc, char** argv) {
     } else if (arg == "--people" && i + 1 < argc) {
       people = std::atol(argv[++i]);
     } else {
-      std::fprintf(stderr, "usage: %s [--scale X (0 < X <= 1)] [--people N] [--out DIR]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--scale X (0 < X <= 1)] [--people N] [--out DIR]\n",
+                   argv[0]);
       return 2;
     }
   }
@@ -196,10 +205,11 @@ int main(int argc, char** argv) {
   options.program = QUORVI_PROGRAM;
   options.people = people;
   const soak::WeekSize& w = options.week;
-  std::printf("soak: %ld channel lines in %d channels, %ld joins/parts/quits, %ld nick changes, "
-              "%ld queries, %ld chats, %ld files, %ld server losses\n",
-              w.channel_lines, w.channels, w.membership, w.nick_changes, w.queries, w.chats, w.files,
-              w.losses);
+  std::printf(
+      "soak: %ld channel lines in %d channels, %ld joins/parts/quits, %ld nick changes, "
+      "%ld queries, %ld chats, %ld files, %ld server losses\n",
+      w.channel_lines, w.channels, w.membership, w.nick_changes, w.queries, w.chats, w.files,
+      w.losses);
   std::fflush(stdout);
   bool played = false;
   std::vector<soak::Sample> samples;

@@ -60,7 +60,8 @@ std::string file_content(int index, std::size_t size) {
 bool send_file(SOCKET s, const std::string& content, int timeout_ms) {
   ShutdownAfter limit(s, timeout_ms);
   sock_set_nodelay(s);
-  if (sock_send(s, content.data(), content.size()) != static_cast<long>(content.size())) return false;
+  if (sock_send(s, content.data(), content.size()) != static_cast<long>(content.size()))
+    return false;
   // The receiver acknowledges its running total after each piece it reads.
   unsigned char ack[4];
   std::size_t have = 0;
@@ -86,10 +87,9 @@ std::optional<std::string> receive_file(std::uint16_t port, std::size_t size, in
     if (n <= 0) return std::nullopt;
     got.append(buffer, static_cast<std::size_t>(n));
     const auto total = static_cast<std::uint32_t>(got.size());
-    const unsigned char ack[4] = {static_cast<unsigned char>(total >> 24),
-                                  static_cast<unsigned char>(total >> 16),
-                                  static_cast<unsigned char>(total >> 8),
-                                  static_cast<unsigned char>(total)};
+    const unsigned char ack[4] = {
+        static_cast<unsigned char>(total >> 24), static_cast<unsigned char>(total >> 16),
+        static_cast<unsigned char>(total >> 8), static_cast<unsigned char>(total)};
     if (sock_send(s.get(), ack, sizeof ack) != 4) return std::nullopt;
   }
   return got;

@@ -48,7 +48,8 @@ std::uintptr_t symbol_value(const std::string& program, const std::string& symbo
   while (std::fgets(line, sizeof line, nm) != nullptr) {
     std::string text(line);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    if (text.size() > symbol.size() && text.compare(text.size() - symbol.size(), symbol.size(), symbol) == 0 &&
+    if (text.size() > symbol.size() &&
+        text.compare(text.size() - symbol.size(), symbol.size(), symbol) == 0 &&
         text[text.size() - symbol.size() - 1] == ' ')
       value = static_cast<std::uintptr_t>(std::strtoull(text.c_str(), nullptr, 16));
   }
@@ -111,7 +112,8 @@ ProcessFigures read_process(pid_t pid) {
     ::closedir(dir);
   }
   const long ticks = cpu_ticks(pid);
-  if (ticks >= 0) f.cpu_seconds = static_cast<double>(ticks) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+  if (ticks >= 0)
+    f.cpu_seconds = static_cast<double>(ticks) / static_cast<double>(::sysconf(_SC_CLK_TCK));
   return f;
 }
 
@@ -133,7 +135,8 @@ std::string describe_process(pid_t pid) {
       char target[PATH_MAX] = {};
       const std::string link = base + "/fd/" + entry->d_name;
       const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
-      out += "fd " + std::string(entry->d_name) + " " + (n > 0 ? std::string(target, static_cast<std::size_t>(n)) : "?") + "\n";
+      out += "fd " + std::string(entry->d_name) + " " +
+             (n > 0 ? std::string(target, static_cast<std::size_t>(n)) : "?") + "\n";
     }
     ::closedir(dir);
   }

@@ -26,8 +26,8 @@ long cpu_ticks(pid_t pid);
 std::string describe_process(pid_t pid);
 
 struct RegistryFigures {
-  long records = -1;       // every record, open window or not
-  long with_window = -1;   // records whose conversation has a window
+  long records = -1;      // every record, open window or not
+  long with_window = -1;  // records whose conversation has a window
 };
 
 // Walks the conversation registry of a running program: finds the list's

@@ -59,7 +59,8 @@ std::string read_whole(const std::string& path) {
 
 }  // namespace
 
-SoakRun::SoakRun(RunOptions options) : options_(std::move(options)), crowd_(options_.week.channels, 20240601u) {
+SoakRun::SoakRun(RunOptions options)
+    : options_(std::move(options)), crowd_(options_.week.channels, 20240601u) {
   char pattern[] = "/tmp/quorvi-soak-XXXXXX";
   if (::mkdtemp(pattern) != nullptr) scratch_ = pattern;
 }
@@ -101,8 +102,8 @@ bool SoakRun::start() {
   hands_->key("Return");
   if (!user_->wait_template(DLG_GENERAL, 10000)) return fail("no general window");
   if (!server_.wait_registration(0, 15000)) return fail("the program did not register");
-  std::printf("soak: the program runs as process %d on display %s\n", static_cast<int>(program_->pid()),
-              display_.name().c_str());
+  std::printf("soak: the program runs as process %d on display %s\n",
+              static_cast<int>(program_->pid()), display_.name().c_str());
   std::fflush(stdout);
   registry_ = std::make_unique<RegistryReader>(program_->pid(), options_.program);
   if (!registry_->ready()) return fail("registry: " + registry_->why_not());
@@ -116,11 +117,13 @@ bool SoakRun::join_channels() {
   for (int c = 0; c < options_.week.channels; ++c) {
     const std::string channel = channel_name(c);
     if (!w) return fail("no window to type /join into");
-    if (!user_->type_line(w->title, "/join " + channel)) return fail("could not type /join " + channel);
+    if (!user_->type_line(w->title, "/join " + channel))
+      return fail("could not type /join " + channel);
     w = user_->wait_window(channel, false, 10000);
     if (!w) return fail("no window for " + channel);
   }
-  if (!server_.wait_joins(options_.week.channels, 10000)) return fail("not every JOIN reached the server");
+  if (!server_.wait_joins(options_.week.channels, 10000))
+    return fail("not every JOIN reached the server");
   return server_.round_trip(kStepMs) || fail("no answer to PING after the joins");
 }
 
@@ -160,7 +163,8 @@ bool SoakRun::play_tick(int tick) {
       crowd_.chunk(lines_sent_, lines, membership, renames, &last_channel, &last_number);
   // The reader answers the PING only once it has handled every line before
   // it: the server never runs more than a chunk ahead of the program.
-  if (!server_.send_raw(chunk)) return fail("the server could not send at tick " + std::to_string(tick));
+  if (!server_.send_raw(chunk))
+    return fail("the server could not send at tick " + std::to_string(tick));
   const std::string token = server_.ping();
   if (token.empty()) return fail("the server could not send at tick " + std::to_string(tick));
   // The fixed work runs now and then while the program works through the
@@ -201,7 +205,8 @@ bool SoakRun::query(long index) {
   server_.say(from + "just wanted to ask about the release " + tag + " b)");
   server_.say(from + "never mind, found it, thanks " + tag + " c)");
   if (!server_.round_trip(kStepMs)) return fail("query PING");
-  if (!user_->wait_shown(nick, tag + " c)", 10000)) return fail("the query of " + nick + " is not shown");
+  if (!user_->wait_shown(nick, tag + " c)", 10000))
+    return fail("the query of " + nick + " is not shown");
   return user_->close(nick) || fail("the query window of " + nick + " did not close");
 }
 
@@ -209,8 +214,8 @@ bool SoakRun::chat(long index) {
   const std::string nick = number_name("chat", person(index), 2);
   Listener listener;
   if (listener.port() == 0) return fail("no port for a chat");
-  server_.say(":" + nick + "!~" + nick + "@10.1.2.4 PRIVMSG tester :\001DCC CHAT chat " + kLoopbackNumber +
-              " " + std::to_string(listener.port()) + "\001");
+  server_.say(":" + nick + "!~" + nick + "@10.1.2.4 PRIVMSG tester :\001DCC CHAT chat " +
+              kLoopbackNumber + " " + std::to_string(listener.port()) + "\001");
   const SOCKET s = listener.accept(15000);
   if (s <= 0) return fail("the program did not take the chat of " + nick);
   sock_set_nodelay(s);
@@ -257,7 +262,8 @@ bool SoakRun::file_to_program(long index) {
   peer.join();
   if (!asked) return fail("no receive dialog for the file of " + nick);
   if (!done || !sent) return fail("the file of " + nick + " did not complete");
-  if (!user_->close_template(DLG_DCC_STATUS)) return fail("the status of " + nick + "'s file did not close");
+  if (!user_->close_template(DLG_DCC_STATUS))
+    return fail("the status of " + nick + "'s file did not close");
   const std::string path = program_->folder() + "/" + name;
   if (read_whole(path) != content) return fail("the file of " + nick + " arrived changed");
   std::filesystem::remove(path);
@@ -283,11 +289,14 @@ bool SoakRun::file_from_program(long index) {
   words >> dcc >> send >> offered >> address >> port >> size;
   if (offered != name || size != content.size() || port == 0 || port > 65535)
     return fail("an offer not as sent: " + *offer);
-  const std::optional<std::string> got = receive_file(static_cast<std::uint16_t>(port), size, 20000);
-  if (!got || *got != content) return fail("the file for " + nick + " arrived changed or not at all");
+  const std::optional<std::string> got =
+      receive_file(static_cast<std::uint16_t>(port), size, 20000);
+  if (!got || *got != content)
+    return fail("the file for " + nick + " arrived changed or not at all");
   std::filesystem::remove(path);
   auto g = general();
-  return (g && user_->wait_shown(g->title, "DCC SEND " + nick + " file " + name + " is complete", 10000)) ||
+  return (g && user_->wait_shown(g->title, "DCC SEND " + nick + " file " + name + " is complete",
+                                 10000)) ||
          fail("no completion line for the file sent to " + nick);
 }
 
@@ -298,7 +307,8 @@ bool SoakRun::lose_server(long index) {
     return fail("no reconnection after loss " + std::to_string(index + 1));
   if (!server_.wait_joins(options_.week.channels, 20000))
     return fail("the channels were not joined again after loss " + std::to_string(index + 1));
-  return server_.round_trip(kStepMs) || fail("no PING answer after loss " + std::to_string(index + 1));
+  return server_.round_trip(kStepMs) ||
+         fail("no PING answer after loss " + std::to_string(index + 1));
 }
 
 bool SoakRun::wait_quiet() {
@@ -353,22 +363,25 @@ bool SoakRun::sample(bool rest) {
   s.process = read_process(program_->pid());
   s.registry = registry_->read();
   samples_.push_back(s);
-  if (std::FILE* details = std::fopen((options_.out_dir + "/details.txt").c_str(), s.index == 0 ? "w" : "a")) {
+  if (std::FILE* details =
+          std::fopen((options_.out_dir + "/details.txt").c_str(), s.index == 0 ? "w" : "a")) {
     std::fprintf(details, "== sample %d, %ld lines\n%s", s.index, s.channel_lines,
                  describe_process(program_->pid()).c_str());
     std::fclose(details);
   }
-  std::fprintf(csv_, "%d,%ld,%.1f,%ld,%ld,%d,%d,%.2f,%ld,%ld,%d,%ld,%ld,%ld,%ld,%ld,%ld,%d,%d,%.4f,%ld\n", s.index,
-               s.channel_lines, s.elapsed, s.process.rss_kib, s.process.anon_kib, s.process.fds,
-               s.process.threads, s.process.cpu_seconds, s.registry.records, s.registry.with_window,
-               s.top_windows, s.queries, s.chats, s.files, s.losses, s.membership, s.renames,
-               s.all_shown ? 1 : 0, s.rest ? 1 : 0, s.yardstick_cpu, s.yardstick_runs);
+  std::fprintf(
+      csv_, "%d,%ld,%.1f,%ld,%ld,%d,%d,%.2f,%ld,%ld,%d,%ld,%ld,%ld,%ld,%ld,%ld,%d,%d,%.4f,%ld\n",
+      s.index, s.channel_lines, s.elapsed, s.process.rss_kib, s.process.anon_kib, s.process.fds,
+      s.process.threads, s.process.cpu_seconds, s.registry.records, s.registry.with_window,
+      s.top_windows, s.queries, s.chats, s.files, s.losses, s.membership, s.renames,
+      s.all_shown ? 1 : 0, s.rest ? 1 : 0, s.yardstick_cpu, s.yardstick_runs);
   std::fflush(csv_);
-  std::printf("  sample %2d  lines %7ld  %6.0f s  rss %7ld KiB  anon %7ld KiB  fds %3d  threads %2d  "
-              "cpu %7.2f s  records %4ld (%ld open)%s%s\n",
-              s.index, s.channel_lines, s.elapsed, s.process.rss_kib, s.process.anon_kib, s.process.fds,
-              s.process.threads, s.process.cpu_seconds, s.registry.records, s.registry.with_window,
-              s.all_shown ? "" : "  NOT ALL SHOWN", s.rest ? "  (after a rest)" : "");
+  std::printf(
+      "  sample %2d  lines %7ld  %6.0f s  rss %7ld KiB  anon %7ld KiB  fds %3d  threads %2d  "
+      "cpu %7.2f s  records %4ld (%ld open)%s%s\n",
+      s.index, s.channel_lines, s.elapsed, s.process.rss_kib, s.process.anon_kib, s.process.fds,
+      s.process.threads, s.process.cpu_seconds, s.registry.records, s.registry.with_window,
+      s.all_shown ? "" : "  NOT ALL SHOWN", s.rest ? "  (after a rest)" : "");
   std::fflush(stdout);
   return true;
 }

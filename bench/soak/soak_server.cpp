@@ -99,8 +99,8 @@ void SoakServer::on_line(ClientLink* from, const std::string& line) {
   } else if (line.rfind("JOIN ", 0) == 0) {
     from->send_line(":" + nick_ + "!" + nick_ + "@127.0.0.1 JOIN :" + line.substr(5));
     ++joins_;
-  } else if (const auto at = line.find("\001DCC SEND "); at != std::string::npos &&
-                                                        line.rfind("PRIVMSG ", 0) == 0) {
+  } else if (const auto at = line.find("\001DCC SEND ");
+             at != std::string::npos && line.rfind("PRIVMSG ", 0) == 0) {
     std::string offer = line.substr(at + 1);
     if (!offer.empty() && offer.back() == '\001') offer.pop_back();
     offers_.push_back(offer);

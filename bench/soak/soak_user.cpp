@@ -18,7 +18,8 @@ e2e::Picture User::wait_for(const std::function<bool(const e2e::Picture&)>& done
   return program_.wait_for(done, timeout_ms);
 }
 
-std::optional<e2e::Window> User::wait_window(const std::string& title, bool active, int timeout_ms) {
+std::optional<e2e::Window> User::wait_window(const std::string& title, bool active,
+                                             int timeout_ms) {
   const e2e::Picture p = wait_for(
       [&](const e2e::Picture& pic) {
         auto w = titled(pic, title);
@@ -50,8 +51,8 @@ bool User::wait_shown(const std::string& title, const std::string& needle, int t
 }
 
 bool User::wait_gone(const std::string& title, int timeout_ms) {
-  const e2e::Picture p =
-      wait_for([&](const e2e::Picture& pic) { return !titled(pic, title).has_value(); }, timeout_ms);
+  const e2e::Picture p = wait_for(
+      [&](const e2e::Picture& pic) { return !titled(pic, title).has_value(); }, timeout_ms);
   return p.valid() && !titled(p, title).has_value();
 }
 

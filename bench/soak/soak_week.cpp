@@ -8,12 +8,12 @@ namespace soak {
 namespace {
 
 constexpr const char* kWords[] = {
-    "the",     "build",  "is",      "green",    "again",   "anyone",  "seen",    "this",
-    "error",   "before", "patch",   "merged",   "tonight", "coffee",  "server",  "lag",
-    "kernel",  "update", "works",   "for",      "me",      "thanks",  "lol",     "brb",
-    "weekend", "plans",  "release", "notes",    "typo",    "in",      "line",    "forty",
-    "naïve",   "café",   "Grüße",   "日本語",   "ok",      "why",     "not",     "maybe",
-    "tomorrow", "ping",  "pong",    "network",  "split",   "over",    "finally", "yes"};
+    "the",      "build",  "is",      "green",   "again",   "anyone", "seen",    "this",
+    "error",    "before", "patch",   "merged",  "tonight", "coffee", "server",  "lag",
+    "kernel",   "update", "works",   "for",     "me",      "thanks", "lol",     "brb",
+    "weekend",  "plans",  "release", "notes",   "typo",    "in",     "line",    "forty",
+    "naïve",    "café",   "Grüße",   "日本語",  "ok",      "why",    "not",     "maybe",
+    "tomorrow", "ping",   "pong",    "network", "split",   "over",   "finally", "yes"};
 constexpr std::size_t kWordCount = sizeof kWords / sizeof kWords[0];
 
 constexpr int kPeoplePerChannel = 30;
@@ -87,7 +87,8 @@ std::string Crowd::channel_line(long number, bool plain) {
   const std::string text = message_text(number);
   if (kind < 5) return prefix(speaker) + "PRIVMSG " + channel + " :\001ACTION " + text + "\001";
   // A topic ends at a blank, never inside a character.
-  if (kind == 5) return prefix(speaker) + "TOPIC " + channel + " :" + text.substr(0, text.rfind(' ', 80));
+  if (kind == 5)
+    return prefix(speaker) + "TOPIC " + channel + " :" + text.substr(0, text.rfind(' ', 80));
   return prefix(speaker) + "PRIVMSG " + channel + " :" + text;
 }
 

@@ -19,8 +19,8 @@ struct WeekSize {
   long chats = 50;
   long files = 50;  // every other one is sent by the program
   long losses = 20;
-  int ticks = 500;    // steps of the driver; every event kind is spread over them
-  int samples = 50;   // measurements after the start
+  int ticks = 500;   // steps of the driver; every event kind is spread over them
+  int samples = 50;  // measurements after the start
 };
 
 // The full week times `scale` (1 is the full week); at least one of each.
@@ -47,8 +47,8 @@ class Crowd {
   // `renames` events, shuffled among each other, CR LF after each. The
   // last line is always a plain message; `last_channel` and `last_number`
   // name it. Channel lines are numbered from `first_number` on.
-  std::string chunk(long first_number, long lines, long membership, long renames,
-                    int* last_channel, long* last_number);
+  std::string chunk(long first_number, long lines, long membership, long renames, int* last_channel,
+                    long* last_number);
   // The number of the last message sent to each channel (-1 before any).
   const std::vector<long>& last_message() const { return last_message_; }
 

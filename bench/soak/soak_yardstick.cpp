@@ -34,7 +34,8 @@ double yardstick_run() {
   }
   std::sort(lines.begin(), lines.end());
   long found = 0;
-  for (const std::string& line : lines) found += names.count(line.substr(1, line.find('>') - 1)) != 0;
+  for (const std::string& line : lines)
+    found += names.count(line.substr(1, line.find('>') - 1)) != 0;
   // Kept, so the work cannot be left out.
   static volatile long sink = 0;
   sink = sink + found;
