@@ -145,6 +145,7 @@ class Program {
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
   bool running();
+  pid_t pid() const { return pid_; }
   const std::string& folder() const { return folder_; }
   std::string read_file(const std::string& name) const;
   void write_file(const std::string& name, const std::string& content) const;
