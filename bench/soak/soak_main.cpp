@@ -28,6 +28,22 @@ std::string verdict(bool met) {
 // Figures over the samples: the first is the start, then one every
 // fiftieth of the week, then (when the week ran to its end) one after a
 // rest.
+// A straight line through points, by least squares: its slope.
+struct Fit {
+  double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+  void add(double x, double y) {
+    n += 1;
+    sx += x;
+    sy += y;
+    sxx += x * x;
+    sxy += x * y;
+  }
+  bool determined() const { return n * sxx - sx * sx != 0; }
+  double slope() const {
+    return determined() ? (n * sxy - sx * sy) / (n * sxx - sx * sx) : 0.0;
+  }
+};
+
 std::string summary(const std::vector<soak::Sample>& all, double scale) {
   char line[512];
   std::string out;
@@ -112,18 +128,11 @@ std::string summary(const std::vector<soak::Sample>& all, double scale) {
   // its neighbours: the trend over every sample after the first tenth says
   // more than two points.
   const auto slope = [&](long soak::ProcessFigures::*member) {
-    double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
-    for (std::size_t i = tenth; i <= last; ++i) {
-      const double x = samples[i].channel_lines / 100000.0;
-      const double y = static_cast<double>(samples[i].process.*member);
-      n += 1;
-      sx += x;
-      sy += y;
-      sxx += x * x;
-      sxy += x * y;
-    }
-    const double d = n * sxx - sx * sx;
-    return d != 0 ? (n * sxy - sx * sy) / d : 0.0;
+    Fit fit;
+    for (std::size_t i = tenth; i <= last; ++i)
+      fit.add(samples[i].channel_lines / 100000.0,
+              static_cast<double>(samples[i].process.*member));
+    return fit.slope();
   };
   std::snprintf(
       line, sizeof line,
@@ -147,26 +156,17 @@ std::string summary(const std::vector<soak::Sample>& all, double scale) {
   // step set against the fixed work of the same step: a cost that grows
   // with the week shows as a slope.
   {
-    double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+    Fit fit;
     for (std::size_t i = tenth + 1; i <= last; ++i) {
       const double per_line = cpu_per_line(i - 1, i);
       const double fixed = yardstick(i - 1, i);
-      if (per_line <= 0 || fixed <= 0) continue;
-      const double x = samples[i].channel_lines / 100000.0;
-      const double y = per_line / fixed;
-      n += 1;
-      sx += x;
-      sy += y;
-      sxx += x * x;
-      sxy += x * y;
+      if (per_line > 0 && fixed > 0) fit.add(samples[i].channel_lines / 100000.0, per_line / fixed);
     }
-    const double d = n * sxx - sx * sx;
-    if (n > 2 && d != 0 && sy != 0) {
-      const double per_100k = (n * sxy - sx * sy) / d;
+    if (fit.n > 2 && fit.determined() && fit.sy != 0) {
       std::snprintf(
           line, sizeof line,
           "  trend of the CPU per line against the fixed work: %+.1f%% per 100,000 lines\n",
-          100.0 * per_100k / (sy / n));
+          100.0 * fit.slope() / (fit.sy / fit.n));
       out += line;
     }
   }
