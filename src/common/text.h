@@ -15,6 +15,9 @@ std::string_view cut_utf8(std::string_view text, std::size_t max_bytes);
 constexpr char lower_ascii(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
+constexpr char upper_ascii(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 // ASCII letter case ignored, nothing else folded ('[' and '{' differ).
 bool iequals_ascii(std::string_view a, std::string_view b);

@@ -17,6 +17,7 @@
 #include "irc/dispatch.h"
 #include "irc/ident.h"
 #include "irc/interpreter.h"
+#include "irc/registration.h"
 #include "settings/settings_file.h"
 
 namespace {
@@ -153,12 +154,7 @@ void run_reader(ReaderSession* session) {
     server_sock = s;
   }
 
-  if (s > 0) {
-    nick_corr* const head = nick_corr_head.load();
-    write_to_server(head, "/NICK " + MyCurNick.get());
-    write_to_server(
-        head, strfmt("/USER %s host server :%s", szUserid.get().c_str(), szUser.get().c_str()));
-  }
+  if (s > 0) begin_registration(nick_corr_head.load(), read_login_settings());
   // A failed attempt leaves s negative: the first receive fails and the
   // attempt ends through the loss path, as a lost connection does.
   ReaderStream(s).run();

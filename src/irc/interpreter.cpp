@@ -270,6 +270,13 @@ void install_interpreter_hooks(const InterpreterHooks& hooks) {
   dcc_send_hook.store(hooks.dcc_send);
 }
 
+bool send_protocol_line(std::string line) {
+  if (reader_stopping_on_this_thread() || replaying_on_this_thread()) return false;
+  cut_at_line_break(line);
+  if (line.empty() || read_thread_id.load() == 0) return false;
+  return sock_send(server_sock.load(), line + "\r\n") >= 0;
+}
+
 void write_to_server(nick_corr* rec, std::string line) {
   if (line.empty()) return;
   // A replay only shows: what a replayed line makes run (an event script's

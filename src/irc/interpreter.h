@@ -14,6 +14,12 @@ inline constexpr std::size_t kProtocolLineMax = 512;
 
 void write_to_server(nick_corr* rec, std::string line);
 
+// A protocol line that carries a secret or a login step (PASS, CAP,
+// AUTHENTICATE): straight to the server, past the command history, the
+// language filter and every echo, so a password is never recalled, shown or
+// rewritten. False when not connected or the send failed.
+bool send_protocol_line(std::string line);
+
 // What typed commands reach in the layers above the protocol; start-up
 // installs them. A missing one leaves its command without effect.
 struct InterpreterHooks {

@@ -5,6 +5,7 @@
 // window procedures, numbered messages, dialogs built from templates.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -414,7 +415,7 @@ void beep(int freq_hz, int ms);
 void psock_errno(const char* prefix);
 
 // ---------------------------------------------------------------------------
-// Sockets: IPv4 TCP. A SOCKET is a handle that is never reused in a run;
+// Sockets: TCP over IPv4 and IPv6. A SOCKET is a handle that is never reused in a run;
 // calls on a closed or unknown handle fail with -1. Each socket has its own
 // send lock, so one sock_send call goes out whole.
 // ---------------------------------------------------------------------------
@@ -454,7 +455,55 @@ int sock_close(SOCKET s);
 // is then of no further use.
 int sock_start_tls(SOCKET s, const std::string& host_name, bool verify, const std::string& ca_file,
                    std::string* error);
+// As above, also offering the client certificate and key in the PEM file
+// client_cert (when not empty) in the handshake; an unreadable or
+// mismatched file fails before anything is sent, with the reason.
+struct TlsClientOptions {
+  std::string host_name;
+  bool verify = true;
+  std::string ca_file;
+  std::string client_cert;
+};
+int sock_start_tls(SOCKET s, const TlsClientOptions& options, std::string* error);
 void sock_set_nodelay(SOCKET s);
+
+// IPv4 and IPv6. A name may resolve to several addresses of either family;
+// each is tried in the order the resolver gives them.
+struct NetAddress {
+  bool v6 = false;
+  std::uint32_t v4 = 0;                  // host byte order, when !v6
+  std::array<std::uint8_t, 16> bytes{};  // network order, when v6
+};
+// Every TCP address of `host` (a name, an IPv4 address or an IPv6 address
+// without brackets), in the resolver's order; empty when unresolved.
+std::vector<NetAddress> resolve_host_all(const std::string& host);
+// "10.0.0.5" or "2001:db8::1" (no brackets).
+std::string net_address_text(const NetAddress& addr);
+// A TCP socket of the address's family: > 0, or -1.
+SOCKET sock_create_for(const NetAddress& addr);
+// Connects, waiting at most timeout_ms: 0 connected, -1 refused or failed,
+// -2 the time passed. A sock_shutdown or sock_close from another thread
+// ends the wait with -1. The socket stays blocking afterwards.
+int sock_connect_within(SOCKET s, const NetAddress& addr, std::uint16_t port, int timeout_ms);
+// A listening socket on every local address for `port` (0: any free port):
+// IPv6 with IPv4 mapped in when the host has IPv6, else IPv4 only. > 0, or
+// -1 (errno as the failing call left it).
+SOCKET sock_listen_any(std::uint16_t port, int backlog);
+
+// Hashes and randomness for login mechanisms (byte strings in and out).
+std::string sha256_digest(std::string_view data);
+std::string hmac_sha256(std::string_view key, std::string_view data);
+std::string pbkdf2_hmac_sha256(std::string_view password, std::string_view salt, int iterations,
+                               std::size_t length);
+// `count` bytes from the system's secure random source; empty on failure.
+std::string secure_random_bytes(std::size_t count);
+
+// Files holding secrets: true when only the owner may read and write it
+// (no group or other permission bits).
+bool file_private_to_owner(const std::string& path);
+// Takes group and other permissions away; false when that failed.
+bool make_file_private_to_owner(const std::string& path);
+
 // An address of this host for peers to connect to (host byte order).
 std::uint32_t local_host_addr();
 std::string addr_to_text(std::uint32_t addr);
