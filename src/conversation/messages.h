@@ -18,6 +18,8 @@ inline constexpr MPARAM kParamNotRead = 622;
 // mp1 of UM_OPENCHAT for a message read back by a replay: it is shown
 // without event scripts, so nothing it shows can send a line.
 inline constexpr MPARAM kOpenChatReplayed = 625;
+// mp1 of UM_SETTITLE when mp2 is the whole title, not what follows the name.
+inline constexpr MPARAM kTitleWhole = 626;
 
 enum : int {
   NICK_DELETE = 622,

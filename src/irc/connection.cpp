@@ -65,15 +65,25 @@ void release_socket(ReaderSession* session) {
   session->sock = 0;
 }
 
-// Waits out the reconnection throttle; false when the end was asked for.
-bool throttle(ReaderSession* session) {
+// Waits `ms` before connecting; false when the end was asked for.
+bool throttle(ReaderSession* session, int ms = kThrottleMs) {
   if (session == nullptr) {
-    sleep_ms(kThrottleMs);
+    sleep_ms(ms);
     return true;
   }
   std::unique_lock<std::mutex> lock(session->mutex);
-  return !session->wake.wait_for(lock, std::chrono::milliseconds(kThrottleMs),
+  return !session->wake.wait_for(lock, std::chrono::milliseconds(ms),
                                  [session] { return session->stop; });
+}
+
+// The general window's title names the server, and says while the link to
+// it is encrypted. Posted, so it lands after the starter's own title.
+void show_encryption(bool on) {
+  const int was = connection.encrypted.exchange(on ? 1 : 0);
+  if (was == (on ? 1 : 0)) return;
+  nick_corr* const head = nick_corr_head.load();
+  if (head != nullptr)
+    post_text(head->hwnd.load(), UM_SETTITLE, kTitleWhole, szServ.get() + (on ? " (TLS)" : ""));
 }
 
 // The loss path, or a quiet end when the end was wanted. The socket is
@@ -98,6 +108,7 @@ void lose_connection(SOCKET s, long result) {
     }
     post(hwndFrame, UM_SERVER_LOST, kParamNotRead, 0);
   }
+  show_encryption(false);
   if (s > 0) sock_close(s);
 }
 
@@ -138,7 +149,13 @@ void run_reader(ReaderSession* session) {
     if (session->stop) return;
   }
   isontime = 0;
-  if (clock_seconds() - lastconntime.load() < kThrottleSeconds && !throttle(session)) return;
+  lasting_failure = 0;
+  connection.registered_at = 0;
+  if (const int wait = connection.next_wait.exchange(-1); wait >= 0) {
+    if (wait > 0 && !throttle(session, wait * 1000)) return;
+  } else if (clock_seconds() - lastconntime.load() < kThrottleSeconds && !throttle(session)) {
+    return;
+  }
   lastconntime = clock_seconds();
 
   const SOCKET s = connect_to_server(szServ.get(), szPort.get());
@@ -154,10 +171,11 @@ void run_reader(ReaderSession* session) {
     server_sock = s;
   }
 
-  if (s > 0) begin_registration(nick_corr_head.load(), read_login_settings());
+  if (s > 0) begin_registration(nick_corr_head.load(), read_login_settings(), s);
   // A failed attempt leaves s negative: the first receive fails and the
   // attempt ends through the loss path, as a lost connection does.
   ReaderStream(s).run();
+  end_registration();
 }
 
 }  // namespace
@@ -207,48 +225,89 @@ bool reader_stopping_on_this_thread() {
   return stop_wanted(tl_session);
 }
 
+namespace {
+
+std::string setting_or_empty(const char* key) {
+  std::string value;
+  if (read_ini(key, value) != 1 || value == " ") value.clear();
+  return value;
+}
+
+// The TLS handshake on a connected socket; false after telling why.
+bool start_tls(SOCKET s, const std::string& host, ReaderSession* session) {
+  TlsClientOptions options;
+  options.host_name = host;
+  // tls_verify is on unless it says "no": a typo never turns it off.
+  std::string verify;
+  options.verify = read_ini("tls_verify", verify) != 1 || !iequals_ascii(verify, "no");
+  options.ca_file = setting_or_empty("tls_ca_file");
+  options.client_cert = setting_or_empty("tls_client_cert");
+  std::string error;
+  if (sock_start_tls(s, options, &error) == 0) return true;
+  // Never falls back to clear text: this attempt ends here.
+  if (!stop_wanted(session)) {
+    // A certificate that is not trusted now will not be trusted in a minute.
+    if (error.rfind("TLS: certificate", 0) == 0) lasting_failure = 1;
+    general_line(error + "\n");
+  }
+  return false;
+}
+
+}  // namespace
+
 int connect_to_server(const std::string& host, const std::string& port) {
   general_line(strfmt("Connecting to server %s %s\n", host.c_str(), port.c_str()));
-  std::uint32_t addr = 0;
-  if (!resolve_host(host, &addr)) {
+  const std::vector<NetAddress> addresses = resolve_host_all(host);
+  if (addresses.empty()) {
     general_line("Server name not found\n");
     return -1;
   }
-  const SOCKET s = sock_create();
-  if (s < 0) {
+  ReaderSession* const session = tl_session;
+  const auto port_number = static_cast<std::uint16_t>(leading_decimal(port));
+  SOCKET s = -1;
+  bool had_socket = false;
+  for (std::size_t i = 0; i < addresses.size() && s < 0; ++i) {
+    const SOCKET attempt = sock_create_for(addresses[i]);
+    // A host without IPv6 cannot make a socket for an IPv6 address: the
+    // next address may still do.
+    if (attempt < 0) continue;
+    had_socket = true;
+    if (!adopt_socket(session, attempt)) {
+      sock_close(attempt);
+      return -3;
+    }
+    const int result = sock_connect_within(attempt, addresses[i], port_number, kConnectTimeoutMs);
+    if (result == 0) {
+      s = attempt;
+      break;
+    }
+    const bool quiet = stop_wanted(session);
+    if (!quiet && result == -1) psock_errno("Connect()");
+    release_socket(session);
+    sock_close(attempt);
+    if (quiet) return -3;
+    if (i + 1 < addresses.size())
+      general_line(strfmt("Connect to %s %s, trying %s\n",
+                          net_address_text(addresses[i]).c_str(),
+                          result == -2 ? "timed out" : "failed",
+                          net_address_text(addresses[i + 1]).c_str()));
+  }
+  if (!had_socket) {
     psock_errno("Socket()");
     general_line("Couldn't get socket\n");
     return -2;
   }
-  ReaderSession* const session = tl_session;
-  if (!adopt_socket(session, s)) {
-    sock_close(s);
-    return -3;
-  }
-  const auto port_number = static_cast<std::uint16_t>(leading_decimal(port));
-  if (sock_connect(s, addr, port_number) != 0) {
-    const bool quiet = stop_wanted(session);
-    if (!quiet) psock_errno("Connect()");
-    release_socket(session);
-    sock_close(s);
-    if (!quiet) general_line("Connect to server failed\n");
+  if (s < 0) {
+    general_line("Connect to server failed\n");
     return -3;
   }
   if (use_tls.load() != 0) {
-    // tls_verify is on unless it says "no": a typo never turns it off.
-    std::string verify;
-    const bool check = read_ini("tls_verify", verify) != 1 || !iequals_ascii(verify, "no");
-    std::string ca_file;
-    if (read_ini("tls_ca_file", ca_file) != 1 || ca_file == " ") ca_file.clear();
-    std::string error;
-    if (sock_start_tls(s, host, check, ca_file, &error) != 0) {
-      // Never falls back to clear text: this attempt ends here.
-      const bool quiet = stop_wanted(session);
+    if (!start_tls(s, host, session)) {
       release_socket(session);
       sock_close(s);
-      if (!quiet) general_line(error + "\n");
       return -3;
     }
+    show_encryption(true);
   }
   server_connected = 1;
   return s;
@@ -339,6 +398,9 @@ void stop_reader() {
   // finds that its end was wanted, and says nothing.
   server_connected = 0;
   read_thread_id = 0;
+  // Whoever ended the connection wants no wait before the next one.
+  connection.next_wait = -1;
+  if (on_main_thread()) connection.governor.reset();
 }
 
 bool wait_reader_stopped(int timeout_ms) {
@@ -361,7 +423,7 @@ void auto_server_connect() {
   // again with its first server.
   if (cur_server_index < 1 || cur_server_index > static_cast<int>(servers.size()))
     cur_server_index = 1;
-  szServ.set(cut_utf8(servers[static_cast<std::size_t>(cur_server_index - 1)], kFieldMax));
+  const std::string_view entry = servers[static_cast<std::size_t>(cur_server_index - 1)];
   ++cur_server_index;
 
   auto read_field = [](const char* key, SharedText& target, std::size_t max) {
@@ -370,6 +432,10 @@ void auto_server_connect() {
     target.set(cut_utf8(value, max));
   };
   read_field("port", szPort, kFieldMax);
+  const ServerEntry server = split_server_entry(entry, szPort.get());
+  // A host name may be as long as names get: a cut one reaches nobody.
+  szServ.set(cut_utf8(server.host, kHostMax));
+  szPort.set(cut_utf8(server.port, kFieldMax));
   read_field("realname", szUser, 515);
   read_field("userid", szUserid, kFieldMax);
   read_field("nickname", MyCurNick, kFieldMax);
@@ -377,6 +443,31 @@ void auto_server_connect() {
   use_tls = tls_wanted_by_settings() ? 1 : 0;
 
   start_connection();
+}
+
+void reconnect_after_loss() {
+  std::string backoff;
+  if (read_ini("reconnect_backoff", backoff) == 1 && iequals_ascii(backoff, "yes")) {
+    const int wait = connection.governor.after_loss(
+        clock_seconds(), connection.registered_at.load(), lasting_failure.load() != 0);
+    connection.next_wait = wait;
+    print_msg(0, nick_corr_head.load(), strfmt("Reconnecting in %d s\n", wait));
+  }
+  auto_server_connect();
+}
+
+ServerEntry split_server_entry(std::string_view entry, const std::string& port) {
+  if (entry.size() > 2 && entry.front() == '[') {
+    const auto close = entry.find(']');
+    if (close != std::string_view::npos) {
+      const std::string_view after = entry.substr(close + 1);
+      std::string host(entry.substr(1, close - 1));
+      if (after.empty()) return {std::move(host), port};
+      if (after.size() > 1 && after.front() == ':')
+        return {std::move(host), std::string(after.substr(1))};
+    }
+  }
+  return {std::string(entry), port};
 }
 
 void start_connection() {

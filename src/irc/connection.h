@@ -11,6 +11,7 @@
 #include "common/shared_text.h"
 #include "common/shared_value.h"
 #include "common/text.h"
+#include "irc/reconnect.h"
 #include "platform/platform.h"
 
 // The connection values, written by the starters and the reader and read
@@ -36,6 +37,19 @@ struct ConnectionState {
   // 1-based position in the server list of the server taken next; main
   // thread only.
   int cur_server_index = 0;
+  // Seconds the next reader waits before it connects; -1: the usual
+  // throttle. Set by the starter before the reader starts.
+  SharedValue<int> next_wait{-1};
+  // Set when the attempt failed in a way that waiting will not mend (an
+  // untrusted certificate, a required login refused, a ban); cleared at
+  // each attempt.
+  SharedValue<int> lasting_failure{0};
+  // When the connection in use registered (the server's welcome); 0 before.
+  SharedValue<std::int64_t> registered_at{0};
+  // Non-zero while the connection in use is encrypted.
+  SharedValue<int> encrypted{0};
+  // The waits between reconnects with `reconnect_backoff`; main thread.
+  ReconnectGovernor governor;
 };
 extern ConnectionState connection;
 
@@ -52,6 +66,7 @@ inline auto& lastconntime = connection.lastconntime;
 inline auto& isontime = connection.isontime;
 inline auto& cur_server_index = connection.cur_server_index;
 inline auto& use_tls = connection.use_tls;
+inline auto& lasting_failure = connection.lasting_failure;
 
 // The user id to register with: "ra2viz" when `userid` is empty or only
 // blanks (a blank user id makes the server refuse the registration).
@@ -69,6 +84,22 @@ void read_thread();
 // 0 when bytes arrived; -1 after the loss actions.
 int recv_from_server(SOCKET s, char* buffer);
 void auto_server_connect();
+// After a lost connection, with automatic connection on: as
+// auto_server_connect, first telling and setting the wait when the
+// settings ask for growing waits. Main thread.
+void reconnect_after_loss();
+// A server list entry as host and port: "[::1]:6697" and "[::1]" give the
+// address without brackets (and the port, else `port`); any other entry is
+// the host as it stands.
+struct ServerEntry {
+  std::string host;
+  std::string port;
+};
+ServerEntry split_server_entry(std::string_view entry, const std::string& port);
+// A host name's longest form (DNS allows 253 characters).
+inline constexpr std::size_t kHostMax = 255;
+// Each address of a name gets this long to accept the connection.
+inline constexpr int kConnectTimeoutMs = 15000;
 // Starts the ident responder and the reader for the connection values,
 // each unless it already runs; the general window's title names the server.
 // Main thread.

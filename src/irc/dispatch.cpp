@@ -15,6 +15,7 @@
 #include "irc/ctcp.h"
 #include "irc/ignore.h"
 #include "irc/interpreter.h"
+#include "irc/registration.h"
 #include "resources/ids.h"
 #include "settings/settings_file.h"
 
@@ -54,6 +55,10 @@ class Tokens {
     const std::size_t start = pos_;
     pos_ = line_.size();
     return line_.substr(start);
+  }
+  // Everything left, without taking it.
+  std::string_view rest_view() const {
+    return pos_ < line_.size() ? line_.substr(pos_) : std::string_view();
   }
   // The text up to the next ':', so that a following rest starts after it.
   Word skip_to_colon() { return token(':'); }
@@ -407,6 +412,37 @@ Outcome on_other(Incoming& in) {
   return Outcome::Handled;
 }
 
+Outcome on_error(Incoming& in) {
+  if (!in.replayed()) note_server_error(in.tokens.rest_view());
+  return on_other(in);
+}
+
+Outcome on_welcome(Incoming& in) {
+  if (!in.replayed()) {
+    connection.registered_at = clock_seconds();
+    login_on_numeric(1, in.tokens.rest_view());
+  }
+  return on_other(in);
+}
+
+// The login's replies are the login's to show; without a login configured
+// they are shown as any other line.
+Outcome on_cap(Incoming& in) {
+  if (!in.replayed() && login_on_cap(in.tokens.rest_view())) return Outcome::Finished;
+  return on_other(in);
+}
+
+Outcome on_authenticate(Incoming& in) {
+  if (!in.replayed() && login_on_authenticate(in.tokens.rest_view())) return Outcome::Finished;
+  return on_other(in);
+}
+
+template <int Code>
+Outcome on_login_numeric(Incoming& in) {
+  if (!in.replayed() && login_on_numeric(Code, in.tokens.rest_view())) return Outcome::Finished;
+  return on_other(in);
+}
+
 using Handler = Outcome (*)(Incoming&);
 
 // A command of up to seven characters as one number: its characters in
@@ -427,7 +463,8 @@ constexpr CommandKey command_key(std::string_view command) {
 
 // The handler of a command, letter case ignored; none for the others.
 Handler route_for(std::string_view command) {
-  if (command.size() > kKeyChars) return nullptr;
+  if (command.size() > kKeyChars)
+    return iequals_ascii(command, "AUTHENTICATE") ? on_authenticate : nullptr;
   // clang-format off
   switch (command_key(command)) {
     case command_key("322"): return on_list_entry;
@@ -457,6 +494,19 @@ Handler route_for(std::string_view command) {
     case command_key("323"): return on_list_bounds;
     case command_key("321"): return on_list_bounds;
     case command_key("376"): return on_end_of_motd;
+    case command_key("001"): return on_welcome;
+    case command_key("ERROR"): return on_error;
+    case command_key("CAP"): return on_cap;
+    case command_key("421"): return on_login_numeric<421>;
+    case command_key("900"): return on_login_numeric<900>;
+    case command_key("901"): return on_login_numeric<901>;
+    case command_key("902"): return on_login_numeric<902>;
+    case command_key("903"): return on_login_numeric<903>;
+    case command_key("904"): return on_login_numeric<904>;
+    case command_key("905"): return on_login_numeric<905>;
+    case command_key("906"): return on_login_numeric<906>;
+    case command_key("907"): return on_login_numeric<907>;
+    case command_key("908"): return on_login_numeric<908>;
     default: return nullptr;
   }
   // clang-format on
@@ -493,7 +543,10 @@ void parse_msg(std::string line, LineOrigin origin) {
   if (const auto nul = line.find('\0'); nul != std::string::npos) line.erase(nul);
   if (line.empty()) return;
   if (const auto cr = line.rfind('\r'); cr != std::string::npos) line[cr] = ' ';
-  if (debug_stat == 2) write_log(general(), line);
+  if (debug_stat == 2) {
+    const auto masked = masked_login_line(line);
+    write_log(general(), masked ? *masked : line);
+  }
 
   Incoming in{Tokens(line), {}, {}, origin};
   Word command;

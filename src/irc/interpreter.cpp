@@ -270,11 +270,11 @@ void install_interpreter_hooks(const InterpreterHooks& hooks) {
   dcc_send_hook.store(hooks.dcc_send);
 }
 
-bool send_protocol_line(std::string line) {
+bool send_protocol_line(std::string line, SOCKET sock) {
   if (reader_stopping_on_this_thread() || replaying_on_this_thread()) return false;
   cut_at_line_break(line);
   if (line.empty() || read_thread_id.load() == 0) return false;
-  return sock_send(server_sock.load(), line + "\r\n") >= 0;
+  return sock_send(sock, line + "\r\n") >= 0;
 }
 
 void write_to_server(nick_corr* rec, std::string line) {

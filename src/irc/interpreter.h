@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/platform.h"
+
 struct nick_corr;
 
 // Longest protocol line, CR LF included.
@@ -18,7 +20,7 @@ void write_to_server(nick_corr* rec, std::string line);
 // AUTHENTICATE): straight to the server, past the command history, the
 // language filter and every echo, so a password is never recalled, shown or
 // rewritten. False when not connected or the send failed.
-bool send_protocol_line(std::string line);
+bool send_protocol_line(std::string line, SOCKET sock);
 
 // What typed commands reach in the layers above the protocol; start-up
 // installs them. A missing one leaves its command without effect.

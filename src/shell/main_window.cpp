@@ -47,7 +47,7 @@ MRESULT MyWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       // among the replayed lines. The loss is told as without auto_connect,
       // and the user connects again from the menu.
       if (auto_connect == 1 && !replay_playing()) {
-        auto_server_connect();
+        reconnect_after_loss();
       } else {
         DisplayMessage("Connection to the IRC Server is lost");
       }

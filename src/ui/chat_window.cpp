@@ -231,6 +231,10 @@ MRESULT MainChatProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       open_chat_for_line(param_text(mp2), mp1 == kOpenChatReplayed ? 1 : 0);
       return 0;
     case UM_SETTITLE:
+      if (mp1 == kTitleWhole) {
+        set_window_text(hwnd, param_text(mp2) ? param_text(mp2) : "");
+        return 0;
+      }
       set_title(hwnd, param_text(mp2));
       return 0;
     default:
