@@ -30,12 +30,25 @@ class LoginServerTest : public ReaderConversationTest {
   void connect(LoginServer& server, const std::string& keys) {
     dir.write("quorvi.ini", "server=127.0.0.1\nport=" + server.port_text() +
                                 "\nnickname=quorvi\nuserid=qv\nrealname=Quorvi Test\n" + keys);
+    shown_before_ = shown_general().size();
     lastconntime = 0;
     auto_server_connect();
     ASSERT_TRUE(server.accept());
   }
 
-  bool shown_in_general(const std::string& needle) { return wait_shown(general, needle, kWait); }
+  // Waits for a line holding `needle` among those shown since the last
+  // connect, so one test can log in several times.
+  bool shown_in_general(const std::string& needle) {
+    return process_events_until(
+        [&] {
+          const Lines lines = shown_general();
+          for (std::size_t i = shown_before_; i < lines.size(); ++i)
+            if (lines[i].find(needle) != std::string::npos) return true;
+          return false;
+        },
+        kWait);
+  }
+  std::size_t shown_before_ = 0;
 
   static Lines commands(const Lines& lines) {
     Lines words;
@@ -76,11 +89,14 @@ TEST_F(LoginServerTest, EachMechanismLogsInBeforeRegistrationEnds) {
 }
 
 TEST_F(LoginServerTest, ALongPayloadTravelsInPieces) {
+  // user, user and password: 402 bytes, 536 characters of base64.
   LoginScript script;
-  script.password = std::string(350, 'p');
+  script.user = std::string(100, 'u');
+  script.password = std::string(200, 'p');
   LoginServer server(script);
-  connect(server, "sasl_mechanism=plain\nsasl_user=alice\nsasl_password=" + script.password + "\n");
-  ASSERT_TRUE(shown_in_general("SASL: logged in as alice"));
+  connect(server, "sasl_mechanism=plain\nsasl_user=" + script.user +
+                      "\nsasl_password=" + script.password + "\n");
+  ASSERT_TRUE(shown_in_general("SASL: logged in as " + script.user));
   int pieces = 0;
   for (const auto& line : server.received())
     pieces += line.rfind("AUTHENTICATE ", 0) == 0 && line != "AUTHENTICATE PLAIN";

@@ -73,6 +73,9 @@ TEST_F(TlsServerTest, RegistersJoinsAndTalks) {
   ASSERT_TRUE(peer_sees(peer, " 366 "));
   ASSERT_TRUE(connect_and_register());
   EXPECT_FALSE(shown_anywhere_in_general("TLS:"));
+  // The title says the link is encrypted, and stops saying it when it ends.
+  EXPECT_TRUE(process_events_until(
+      [&] { return query_window_text(general->hwnd) == "127.0.0.1 (TLS)"; }, kWait));
 
   write_to_server(general, "/join #room");
   nick_corr* room = find_nick_corr("#room");
@@ -88,6 +91,9 @@ TEST_F(TlsServerTest, RegistersJoinsAndTalks) {
   EXPECT_TRUE(peer_sees(peer, ":quorvi!~qv@127.0.0.1 PRIVMSG #room :hi peer " + long_text));
   peer.send("PRIVMSG quorvi :secret");
   EXPECT_TRUE(wait_shown(general, "*peer* secret "));
+  server.stop();
+  EXPECT_TRUE(process_events_until(
+      [&] { return query_window_text(general->hwnd) == "127.0.0.1"; }, kWait));
 }
 
 // The user ticks "Use TLS" in the connection dialog; the settings say
@@ -153,6 +159,7 @@ TEST_F(TlsServerTest, CertificatesAreCheckedBeforeAnythingIsSent) {
     auto_server_connect();
     if (c.refusal == nullptr) {
       EXPECT_TRUE(wait_shown(general, "<> Welcome"));
+      EXPECT_EQ(lasting_failure.load(), 0);
       stop_reader();
       ASSERT_TRUE(wait_reader_stopped(kWait));
       continue;
@@ -165,6 +172,8 @@ TEST_F(TlsServerTest, CertificatesAreCheckedBeforeAnythingIsSent) {
     EXPECT_TRUE(process_events_until([&] { return lost_count() == 1; }, kWait));
     EXPECT_EQ(read_thread_id.load(), 0);
     EXPECT_FALSE(shown_anywhere_in_general("Welcome"));
+    // Waiting will not make the certificate trusted.
+    EXPECT_EQ(lasting_failure.load(), 1);
   }
 }
 

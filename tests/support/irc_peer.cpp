@@ -38,7 +38,8 @@ bool make_socket_pair(SOCKET* near_end, SOCKET* far_end) {
 
 // ---- LineSocket ------------------------------------------------------------
 
-LineSocket::LineSocket(SOCKET s) : sock_(s) {
+LineSocket::LineSocket(SOCKET s, std::function<void(const std::string&)> hook)
+    : sock_(s), hook_(std::move(hook)) {
   thread_ = std::thread([this] { receive_loop(); });
 }
 

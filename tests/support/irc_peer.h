@@ -27,7 +27,8 @@ bool make_socket_pair(SOCKET* near_end, SOCKET* far_end);
 // before the LF is removed.
 class LineSocket {
  public:
-  explicit LineSocket(SOCKET s);
+  // `hook` as set_line_hook, in place before the first line can arrive.
+  explicit LineSocket(SOCKET s, std::function<void(const std::string&)> hook = nullptr);
   ~LineSocket();
   LineSocket(const LineSocket&) = delete;
   LineSocket& operator=(const LineSocket&) = delete;

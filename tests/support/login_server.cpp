@@ -1,15 +1,23 @@
 #include "support/login_server.h"
 
 #include <atomic>
+#include <mutex>
+#include <thread>
 
 #include "common/base64.h"
 #include "platform/platform.h"
 
 struct LoginServer::State {
-  explicit State(LineSocket* socket) : client(socket) {}
-  void reply(const std::string& line) { client->send_line(":irc.login.test " + line); }
+  void reply(const std::string& line) {
+    // A line can come in before the socket's owner has recorded it.
+    LineSocket* socket = nullptr;
+    while ((socket = client.load()) == nullptr) std::this_thread::yield();
+    socket->send_line(":irc.login.test " + line);
+  }
 
-  LineSocket* const client;
+  std::atomic<LineSocket*> client{nullptr};
+  std::mutex lines_mutex;
+  std::vector<std::string> lines;  // as they came, before any reply
   std::atomic<bool> logged_in{false};
   std::string nick;
   bool user = false;
@@ -55,9 +63,11 @@ LoginServer::~LoginServer() {
 bool LoginServer::accept(int timeout_ms) {
   const SOCKET s = server_.accept_client(timeout_ms);
   if (s < 0) return false;
-  auto client = std::make_unique<LineSocket>(s);
-  auto state = std::make_shared<State>(client.get());
-  client->set_line_hook([this, state](const std::string& line) { on_line(*state, line); });
+  // The client's first lines may already be on their way.
+  auto state = std::make_shared<State>();
+  auto client = std::make_unique<LineSocket>(
+      s, [this, state](const std::string& line) { on_line(*state, line); });
+  state->client = client.get();
   std::lock_guard<std::mutex> lock(mutex_);
   state_ = std::move(state);
   client_ = std::move(client);
@@ -65,8 +75,14 @@ bool LoginServer::accept(int timeout_ms) {
 }
 
 std::vector<std::string> LoginServer::received() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return client_ ? client_->lines() : std::vector<std::string>();
+  std::shared_ptr<State> state;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    state = state_;
+  }
+  if (!state) return {};
+  std::lock_guard<std::mutex> lock(state->lines_mutex);
+  return state->lines;
 }
 
 bool LoginServer::wait_line(const std::string& needle, int timeout_ms) {
@@ -100,6 +116,10 @@ void LoginServer::welcome_if_ready(State& st) {
 }
 
 void LoginServer::on_line(State& st, const std::string& line) {
+  {
+    std::lock_guard<std::mutex> lock(st.lines_mutex);
+    st.lines.push_back(line);
+  }
   const auto blank = line.find(' ');
   const std::string command = line.substr(0, blank);
   const std::string rest = blank == std::string::npos ? "" : line.substr(blank + 1);
