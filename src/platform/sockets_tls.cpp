@@ -202,18 +202,31 @@ int no_passphrase(char*, int, int, void*) {
   return 0;
 }
 
+// The key just refused belongs to another certificate.
+bool key_mismatch(unsigned long code) {
+  return ERR_GET_LIB(code) == ERR_LIB_X509 && (ERR_GET_REASON(code) == X509_R_KEY_VALUES_MISMATCH ||
+                                               ERR_GET_REASON(code) == X509_R_KEY_TYPE_MISMATCH);
+}
+
 // Offers the certificate (with any chain after it) and the private key in
 // one PEM file; empty when they are in place, else the reason.
 std::string use_client_certificate(SSL_CTX* ctx, const std::string& file) {
   const std::string prefix = "TLS: cannot use the client certificate " + file;
   SSL_CTX_set_default_passwd_cb(ctx, no_passphrase);
-  if (SSL_CTX_use_certificate_chain_file(ctx, file.c_str()) != 1)
-    return prefix + " (no certificate can be read from it)";
-  if (SSL_CTX_use_PrivateKey_file(ctx, file.c_str(), SSL_FILETYPE_PEM) != 1)
-    return prefix + " (no private key without a passphrase in it)";
-  if (SSL_CTX_check_private_key(ctx) != 1)
-    return prefix + " (its private key does not match the certificate)";
-  return {};
+  ERR_clear_error();
+  std::string problem;
+  if (SSL_CTX_use_certificate_chain_file(ctx, file.c_str()) != 1) {
+    problem = "no certificate can be read from it";
+  } else if (SSL_CTX_use_PrivateKey_file(ctx, file.c_str(), SSL_FILETYPE_PEM) != 1) {
+    // A key of another certificate is refused as it is loaded.
+    problem = key_mismatch(ERR_peek_last_error())
+                  ? "its private key does not match the certificate"
+                  : "no private key in it, or one protected by a passphrase";
+  } else if (SSL_CTX_check_private_key(ctx) != 1) {
+    problem = "its private key does not match the certificate";
+  }
+  ERR_clear_error();
+  return problem.empty() ? problem : prefix + " (" + problem + ")";
 }
 
 // The context for one connection: empty *error when it is ready.
