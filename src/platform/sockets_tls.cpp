@@ -271,6 +271,28 @@ void aim_at_host(SSL* ssl, const std::string& host_name) {
   }
 }
 
+// Runs the client's side of the handshake on the non-blocking socket;
+// empty when it succeeded, else the reason.
+std::string run_handshake(Entry& e, SSL* ssl, const TlsClientOptions& options) {
+  const std::string& host = options.host_name;
+  const auto deadline = std::chrono::steady_clock::now() + sockets_internal::kHandshakeTimeout;
+  for (;;) {
+    ERR_clear_error();
+    const int r = SSL_connect(ssl);
+    if (r == 1) return {};
+    const int err = SSL_get_error(ssl, r);
+    const short events =
+        err == SSL_ERROR_WANT_READ ? POLLIN : (err == SSL_ERROR_WANT_WRITE ? POLLOUT : 0);
+    if (events == 0 || e.closed.load())
+      return sockets_internal::handshake_failure(ssl, host, options.verify, e.eof);
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return "TLS: handshake with " + host + " timed out";
+    sockets_internal::wait_fd(e.fd, events,
+                              static_cast<int>(std::min<long long>(left.count(), 1000)));
+  }
+}
+
 }  // namespace
 
 int sock_start_tls(SOCKET s, const TlsClientOptions& options, std::string* error) {
@@ -298,23 +320,8 @@ int sock_start_tls(SOCKET s, const TlsClientOptions& options, std::string* error
 
   // Every wait is a poll, so a shut-down socket ends the handshake at once.
   if (!sockets_internal::set_nonblocking(e->fd, true)) return fail("TLS: cannot be set up");
-  const std::string& host = options.host_name;
-  const auto deadline = std::chrono::steady_clock::now() + sockets_internal::kHandshakeTimeout;
-  for (;;) {
-    ERR_clear_error();
-    const int r = SSL_connect(ssl.get());
-    if (r == 1) break;
-    const int err = SSL_get_error(ssl.get(), r);
-    const short events =
-        err == SSL_ERROR_WANT_READ ? POLLIN : (err == SSL_ERROR_WANT_WRITE ? POLLOUT : 0);
-    if (events == 0 || e->closed.load())
-      return fail(sockets_internal::handshake_failure(ssl.get(), host, options.verify, e->eof));
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return fail("TLS: handshake with " + host + " timed out");
-    sockets_internal::wait_fd(e->fd, events,
-                              static_cast<int>(std::min<long long>(left.count(), 1000)));
-  }
+  problem = run_handshake(*e, ssl.get(), options);
+  if (!problem.empty()) return fail(problem);
   std::lock_guard lock(e->tls_mutex);
   e->ssl = ssl.release();
   return 0;
