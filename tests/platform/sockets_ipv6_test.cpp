@@ -158,8 +158,9 @@ TEST(SocketAddresses, ConnectWithinFailures) {
   }
   // A socket of the other family cannot reach the address.
   SocketGuard wrong(sock_create_for(v4(kLoopback)));
-  if (ipv6_loopback_available())
+  if (ipv6_loopback_available()) {
     EXPECT_EQ(sock_connect_within(wrong.get(), v6_loopback(), closed_port(), kWait), -1);
+  }
   EXPECT_EQ(sock_connect_within(-5, v4(kLoopback), 1, kWait), -1);
 }
 
