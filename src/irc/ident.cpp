@@ -57,14 +57,11 @@ bool serve_client(const IdentRun& run, SOCKET client) {
 // Listens and serves until a socket call fails; every socket is closed by
 // its guard on the way out, before the id is cleared.
 void serve(IdentRun& run, std::uint16_t port) {
-  SocketGuard listener(sock_create());
-  if (listener.get() < 0) report(run, "Socket()");
-  if (sock_bind(listener.get(), 0, port) != 0) {
+  // Every local address of both families: the server may reach us over
+  // IPv6 as well as IPv4. What fails here is nearly always the port.
+  SocketGuard listener(sock_listen_any(port, 1));
+  if (listener.get() < 0) {
     report(run, "Bind()");
-    return;
-  }
-  if (sock_listen(listener.get(), 1) != 0) {
-    report(run, "Listen()");
     return;
   }
   std::uint16_t bound = 0;

@@ -415,9 +415,11 @@ void beep(int freq_hz, int ms);
 void psock_errno(const char* prefix);
 
 // ---------------------------------------------------------------------------
-// Sockets: TCP over IPv4 and IPv6. A SOCKET is a handle that is never reused in a run;
-// calls on a closed or unknown handle fail with -1. Each socket has its own
-// send lock, so one sock_send call goes out whole.
+// Sockets: TCP over IPv4 and IPv6. A SOCKET is a handle that is never
+// reused in a run; calls on a closed or unknown handle fail with -1. Each
+// socket has its own send lock, so one sock_send call goes out whole.
+// sock_create, sock_connect and sock_bind are IPv4 only; the calls after
+// NetAddress below handle both families.
 // ---------------------------------------------------------------------------
 
 using SOCKET = int;
@@ -427,13 +429,17 @@ SOCKET sock_create();                                                // > 0, or 
 int sock_connect(SOCKET s, std::uint32_t addr, std::uint16_t port);  // 0 or -1
 int sock_bind(SOCKET s, std::uint32_t addr, std::uint16_t port);     // 0 or -1
 int sock_listen(SOCKET s, int backlog);                              // 0 or -1
+// > 0, or -1. On a listener of both families peer_addr is the IPv4
+// address of an IPv4 peer and 0 for an IPv6 one.
 SOCKET sock_accept(SOCKET s, std::uint32_t* peer_addr = nullptr,
-                   std::uint16_t* peer_port = nullptr);  // > 0, or -1
+                   std::uint16_t* peer_port = nullptr);
 // Waits at most timeout_ms for a connection on a listening socket: the new
 // socket (> 0), 0 when the time has passed, -1 on failure (a sock_shutdown
 // from another thread ends the wait so). The listener is non-blocking
 // afterwards.
 SOCKET sock_accept_within(SOCKET s, int timeout_ms);
+// The local address and port; for an IPv6 socket *addr is 0 unless the
+// address is an IPv4 one mapped in.
 int sock_local_addr(SOCKET s, std::uint32_t* addr, std::uint16_t* port);
 // Sends every byte (one lock per socket); returns bytes sent or -1.
 long sock_send(SOCKET s, const void* data, std::size_t len);
@@ -442,22 +448,25 @@ inline long sock_send(SOCKET s, std::string_view data) {
 }
 // One receive of at most len bytes: > 0 bytes, 0 orderly close, -1 error.
 long sock_recv(SOCKET s, void* buf, std::size_t len);
-// Wakes every thread blocked on the socket; the handle stays valid.
+// Wakes every thread blocked on the socket, a pending sock_connect_within
+// included; the handle stays valid.
 int sock_shutdown(SOCKET s);
 // Closes the socket exactly once; later calls return -1.
 int sock_close(SOCKET s);
 // Makes a connected socket a TLS client: the handshake runs here, blocking,
 // and a sock_shutdown from another thread ends it. The server's certificate
-// must match host_name (a name or an IPv4 address) and chain up to the
+// must match host_name (a name, or an IPv4 or IPv6 address without
+// brackets, which is not sent as the server name) and chain up to the
 // system's trusted authorities or those in ca_file (may be empty), unless
 // verify is false. Afterwards sock_send and sock_recv on the handle speak
 // TLS. Returns 0, or -1 with the reason for the user in *error; the socket
 // is then of no further use.
 int sock_start_tls(SOCKET s, const std::string& host_name, bool verify, const std::string& ca_file,
                    std::string* error);
-// As above, also offering the client certificate and key in the PEM file
-// client_cert (when not empty) in the handshake; an unreadable or
-// mismatched file fails before anything is sent, with the reason.
+// As above, also offering the client certificate (its chain may follow it)
+// and key in the PEM file client_cert (when not empty) in the handshake. An
+// unreadable file, a missing or passphrase-protected key or one of another
+// certificate fails before anything is sent, with the reason.
 struct TlsClientOptions {
   std::string host_name;
   bool verify = true;

@@ -1,4 +1,4 @@
-// The ident responder on a free loopback port.
+// The ident responder on a free port of every local address.
 #include "irc/ident.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "irc/connection.h"
 #include "support/irc_peer.h"
@@ -50,10 +51,23 @@ class IdentTest : public ::testing::Test {
     return std::make_unique<LineSocket>(s);
   }
 
+  // Over the address `host` ("127.0.0.1", "::1").
+  static std::unique_ptr<LineSocket> connect_to(const std::string& host, std::uint16_t port) {
+    const std::vector<NetAddress> addresses = resolve_host_all(host);
+    if (addresses.empty()) return nullptr;
+    const SOCKET s = sock_create_for(addresses.front());
+    if (s < 0 || sock_connect_within(s, addresses.front(), port, kWait) != 0) {
+      if (s > 0) sock_close(s);
+      return nullptr;
+    }
+    return std::make_unique<LineSocket>(s);
+  }
+
   // Sends one query and returns every byte the responder sent before it
   // closed the connection.
-  static std::string ask(std::uint16_t port, const std::string& query) {
-    auto client = connect_to(port);
+  static std::string ask(std::uint16_t port, const std::string& query,
+                         const std::string& host = "") {
+    auto client = host.empty() ? connect_to(port) : connect_to(host, port);
     if (!client) return "(no connection)";
     client->send_raw(query);
     if (!client->wait_closed(kWait)) return "(not closed)";
@@ -84,6 +98,16 @@ TEST_F(IdentTest, RepliesToEachQuery) {
   ASSERT_NE(port, 0);
   for (const auto& c : cases) EXPECT_EQ(ask(port, c.query), c.reply) << c.name;
   EXPECT_NE(ident_thread_id.load(), 0);
+}
+
+// The server may ask from an address of either family; one responder
+// answers both.
+TEST_F(IdentTest, AnswersOverIPv4AndIPv6) {
+  const std::uint16_t port = start();
+  ASSERT_NE(port, 0);
+  EXPECT_EQ(ask(port, "1,2\r\n", "127.0.0.1"), "1,2 : USERID : UNIX : quser\r\n");
+  if (!ipv6_loopback_available()) GTEST_SKIP() << "this host has no IPv6 loopback";
+  EXPECT_EQ(ask(port, "3,4\r\n", "::1"), "3,4 : USERID : UNIX : quser\r\n");
 }
 
 TEST_F(IdentTest, EachReplyCarriesTheUserIdOfTheMoment) {

@@ -1,5 +1,9 @@
 #include "support/irc_peer.h"
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 
 namespace {
@@ -18,6 +22,17 @@ std::uint16_t free_loopback_port() {
   if (s.get() < 0 || sock_bind(s.get(), kLoopback, 0) != 0) return 0;
   sock_local_addr(s.get(), nullptr, &port);
   return port;
+}
+
+bool ipv6_loopback_available() {
+  const int fd = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  sockaddr_in6 sa{};
+  sa.sin6_family = AF_INET6;
+  sa.sin6_addr = in6addr_loopback;
+  const bool ok = ::bind(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) == 0;
+  ::close(fd);
+  return ok;
 }
 
 bool make_socket_pair(SOCKET* near_end, SOCKET* far_end) {
@@ -138,8 +153,8 @@ void LineSocket::clear() {
 
 FakeServer::FakeServer(std::uint16_t port) {
   listener_ = sock_create();
-  if (listener_ < 0 || sock_bind(listener_, kLoopback, port) != 0 || sock_listen(listener_, 8) != 0 ||
-      sock_local_addr(listener_, nullptr, &port_) != 0) {
+  if (listener_ < 0 || sock_bind(listener_, kLoopback, port) != 0 ||
+      sock_listen(listener_, 8) != 0 || sock_local_addr(listener_, nullptr, &port_) != 0) {
     port_ = 0;
     return;
   }

@@ -20,6 +20,10 @@
 // A free loopback port: bound, read back and released again.
 std::uint16_t free_loopback_port();
 
+// True when this host has the IPv6 loopback address ::1 (a sandbox or a
+// host booted without IPv6 may not).
+bool ipv6_loopback_available();
+
 // Two connected loopback sockets; false when none could be made.
 bool make_socket_pair(SOCKET* near_end, SOCKET* far_end);
 

@@ -66,6 +66,19 @@ bool TestCertificates::make_server(const std::string& name, const std::string& a
   return ok;
 }
 
+bool TestCertificates::make_client(const std::string& name, const std::string& signer) {
+  {
+    std::ofstream ext(dir_ + "/" + name + ".ext");
+    ext << "basicConstraints=CA:FALSE\nextendedKeyUsage=clientAuth\n";
+  }
+  return run("openssl req -new" + std::string(kNewKey) + " -keyout " + name + ".key -out " + name +
+             ".csr -subj '/CN=" + name + "'") &&
+         run("openssl x509 -req -in " + name + ".csr -CA " + signer + ".crt -CAkey " + signer +
+             ".key -CAcreateserial -out " + name + ".crt -days " + std::to_string(kDays) +
+             " -extfile " + name + ".ext") &&
+         run("(cat " + name + ".crt " + name + ".key > " + name + ".pem)");
+}
+
 bool TestCertificates::make_dh_params() {
   return run("openssl genpkey -genparam -algorithm DH -pkeyopt group:ffdhe2048 -out dh.pem");
 }
