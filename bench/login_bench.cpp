@@ -4,6 +4,7 @@
 // they add to a whole registration.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -35,13 +36,17 @@ void write_settings(const LoginServer& server, const std::string& keys) {
   std::fclose(f);
 }
 
+// Only the registration counts, not the ending of the connection after it.
 void register_once(benchmark::State& state, LoginServer& server) {
   lastconntime = 0;
   connection.registered_at = 0;
+  const auto start = std::chrono::steady_clock::now();
   auto_server_connect();
   if (!server.accept() ||
       !process_events_until([] { return connection.registered_at.load() != 0; }, 5000))
     state.SkipWithError("no welcome");
+  state.SetIterationTime(
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   stop_reader();
   wait_reader_stopped(5000);
 }
@@ -52,10 +57,10 @@ void BM_Register(benchmark::State& state, const std::string& keys) {
   write_settings(server, keys);
   for (auto _ : state) register_once(state, server);
 }
-BENCHMARK_CAPTURE(BM_Register, plain, std::string())->UseRealTime()->Repetitions(5);
+BENCHMARK_CAPTURE(BM_Register, plain, std::string())->UseManualTime()->Repetitions(5);
 BENCHMARK_CAPTURE(BM_Register, sasl_plain,
                   std::string("sasl_mechanism=PLAIN\nsasl_user=alice\nsasl_password=s3cret\n"))
-    ->UseRealTime()
+    ->UseManualTime()
     ->Repetitions(5);
 
 }  // namespace

@@ -309,6 +309,10 @@ int connect_to_server(const std::string& host, const std::string& port) {
     }
     show_encryption(true);
   }
+  // Each line goes out in one send already; without this a line sent right
+  // after another (registration, a login step) waits for the server's
+  // acknowledgement of the first.
+  sock_set_nodelay(s);
   server_connected = 1;
   return s;
 }

@@ -63,6 +63,9 @@ LoginServer::~LoginServer() {
 bool LoginServer::accept(int timeout_ms) {
   const SOCKET s = server_.accept_client(timeout_ms);
   if (s < 0) return false;
+  // A server writes its replies at once, as real servers flush a whole
+  // burst in one write: no line waits for the client's acknowledgement.
+  sock_set_nodelay(s);
   // The client's first lines may already be on their way.
   auto state = std::make_shared<State>();
   auto client = std::make_unique<LineSocket>(
