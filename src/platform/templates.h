@@ -9,25 +9,27 @@
 #include <vector>
 
 enum class ControlKind {
-  Static,        // static text
-  Bitmap,        // a picture (drawn by the layer from the resource id)
-  Entry,         // one-line entry field
-  ListBox,       // list box
-  Button,        // push button
-  CheckBox,      // auto check box
-  Combo,         // drop-down combination box: entry + list
-  GroupBox,      // frame with a caption
+  Static,    // static text
+  Bitmap,    // a picture (drawn by the layer from the resource id)
+  Entry,     // one-line entry field
+  ListBox,   // list box
+  Button,    // push button
+  CheckBox,  // auto check box
+  Combo,     // drop-down combination box: entry + list
+  GroupBox,  // frame with a caption
 };
 
 // Control styles.
 enum : std::uint32_t {
   CS_VISIBLE = 0x0001,
-  CS_DEFAULT = 0x0002,     // push button activated by Enter
-  CS_HSCROLL = 0x0004,     // list box with a horizontal scroll bar
-  CS_READONLY = 0x0008,    // entry field
-  CS_MULTISEL = 0x0010,    // list box with several selections
-  CS_CENTER = 0x0020,      // static text centred
+  CS_DEFAULT = 0x0002,   // push button activated by Enter
+  CS_HSCROLL = 0x0004,   // list box with a horizontal scroll bar
+  CS_READONLY = 0x0008,  // entry field; a combination box offers its list only
+  CS_MULTISEL = 0x0010,  // list box with several selections
+  CS_CENTER = 0x0020,    // static text centred
   CS_TABSTOP = 0x0040,
+  CS_PASSWORD = 0x0080,  // entry field shown as dots, never copied out; the
+                         // program still reads its text
 };
 
 struct ControlTemplate {
@@ -58,8 +60,8 @@ struct DialogTemplate {
 };
 
 struct MenuItem {
-  int id = 0;             // 0 for a separator or a submenu without a command
-  std::string text;       // "~" marks the mnemonic letter
+  int id = 0;        // 0 for a separator or a submenu without a command
+  std::string text;  // "~" marks the mnemonic letter
   std::vector<MenuItem> submenu;
   bool separator = false;
 };

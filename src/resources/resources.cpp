@@ -50,7 +50,8 @@ std::vector<ControlTemplate> setup_controls() {
       entry(IDC_SETUP_REALNAME, 52, 181, 130, 250),
       label(IDC_SETUP_USERID_LABEL, "Userid", 6, 166, 44),
       entry(IDC_SETUP_USERID, 52, 166, 130, 31),
-      check(IDC_SETUP_AUTO_CONNECT, "Automatic server connect", 6, 151, 176),
+      check(IDC_SETUP_AUTO_CONNECT, "Automatic server connect", 6, 151, 118),
+      button(IDC_SETUP_LOGIN, "Login\u2026", 130, 151, 52),
       // Watched lists.
       label(IDC_SETUP_NOTIFY_LABEL, "Notify List", 190, 226, 106),
       combo(IDC_SETUP_NOTIFY, 190, 214, 106, 250),
@@ -89,6 +90,39 @@ std::vector<ControlTemplate> setup_controls() {
       entry(IDC_SETUP_SEND_SIZE, 260, 50, 26, 4),
       label(IDC_SETUP_SEND_SIZE_NOTE, "bytes (256--2048)", 290, 50, 72),
       {ControlKind::Button, CMD_OK, "OK", 164, 8, 44, 14, CS_VISIBLE | CS_DEFAULT | CS_TABSTOP},
+  };
+}
+
+// The server login dialog: the server password, the SASL account in a
+// frame of its own, the client certificate, and how reconnects are paced.
+std::vector<ControlTemplate> login_controls() {
+  const std::uint32_t field = CS_VISIBLE | CS_TABSTOP;
+  auto label = [](int id, const char* text, int x, int top, int cx) {
+    return ControlTemplate{ControlKind::Static, id, text, x, top - 11, cx, 10};
+  };
+  auto entry = [&](int id, int x, int top, int cx, int limit, std::uint32_t style = 0) {
+    return ControlTemplate{ControlKind::Entry, id, "", x, top - 12, cx, 12, field | style, limit};
+  };
+  auto check = [&](int id, const char* text, int x, int top, int cx) {
+    return ControlTemplate{ControlKind::CheckBox, id, text, x, top - 11, cx, 11, field};
+  };
+  return {
+      label(IDC_LOGIN_PASSWORD_LABEL, "Server password", 6, 166, 74),
+      entry(IDC_LOGIN_PASSWORD, 84, 166, 170, 120, CS_PASSWORD),
+      {ControlKind::GroupBox, IDC_LOGIN_SASL_GROUP, "SASL login", 6, 70, 248, 80},
+      label(IDC_LOGIN_MECHANISM_LABEL, "Mechanism", 12, 136, 68),
+      {ControlKind::Combo, IDC_LOGIN_MECHANISM, "", 84, 136 - 60, 100, 60, field | CS_READONLY, 20},
+      label(IDC_LOGIN_USER_LABEL, "User", 12, 121, 68),
+      entry(IDC_LOGIN_USER, 84, 121, 164, 100),
+      label(IDC_LOGIN_SASL_PASSWORD_LABEL, "Password", 12, 106, 68),
+      entry(IDC_LOGIN_SASL_PASSWORD, 84, 106, 164, 120, CS_PASSWORD),
+      check(IDC_LOGIN_SASL_REQUIRED, "End the connection when the SASL login fails", 12, 90, 236),
+      label(IDC_LOGIN_CERT_LABEL, "Client certificate", 6, 58, 74),
+      entry(IDC_LOGIN_CERT, 84, 58, 124, 200),
+      {ControlKind::Button, IDC_LOGIN_CERT_BROWSE, "Browse\u2026", 212, 58 - 12, 42, 12, field},
+      check(IDC_LOGIN_BACKOFF, "Wait longer between reconnects", 6, 40, 176),
+      {ControlKind::Button, CMD_OK, "OK", 78, 8, 48, 14, CS_VISIBLE | CS_DEFAULT | CS_TABSTOP},
+      {ControlKind::Button, CMD_CANCEL, "Cancel", 134, 8, 48, 14, field},
   };
 }
 
@@ -274,6 +308,14 @@ const std::map<int, DialogTemplate>& dialogs() {
                     232,
                     FCF_TITLEBAR | FCF_SYSMENU | FCF_DLGBORDER,
                     setup_controls()};
+    t[DLG_LOGIN] = {DLG_LOGIN,
+                    "Server login",
+                    60,
+                    60,
+                    260,
+                    176,
+                    FCF_TITLEBAR | FCF_SYSMENU | FCF_DLGBORDER,
+                    login_controls()};
     t[DLG_COLORS] = {DLG_COLORS,
                      "Select Colors",
                      140,

@@ -21,6 +21,7 @@
 #include <string>
 
 #include "common/text.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -124,7 +125,39 @@ bool piece_defines_key(std::string_view line, std::string_view key) {
   return false;
 }
 
+bool secret_key(std::string_view name) {
+  for (const char* key : kSecretKeys)
+    if (iequals_ascii(name, key)) return true;
+  return false;
+}
+
+// True when `text`, a line or the rest of one from where the reader starts a
+// piece, gives a password a value that is not blanks only.
+bool sets_secret(std::string_view text) {
+  std::string_view name;
+  return line_key(text, &name) && secret_key(name) &&
+         text.substr(name.size() + 1).find_first_not_of(' ') != std::string_view::npos;
+}
+
 }  // namespace
+
+// Whole lines are looked at as well as the pieces the reader splits a long
+// one into: a password whose value runs past the first piece is still in the
+// file, whatever a read of it returns.
+bool holds_secret(std::string_view content) {
+  std::size_t start = 0;
+  while (start < content.size()) {
+    std::size_t end = content.find('\n', start);
+    if (end == std::string_view::npos) end = content.size();
+    std::string_view line = content.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (sets_secret(line)) return true;
+    for (std::size_t at = kPiece; at < line.size(); at += kPiece)
+      if (sets_secret(line.substr(at))) return true;
+    start = end + 1;
+  }
+  return false;
+}
 
 // The new file's content. Whole lines are copied, however long: a line the
 // reader splits into pieces must not be cut, nor a piece of it taken for a
@@ -215,7 +248,7 @@ struct LastRead {
     // File times tick coarsely: a change made in the same tick as an
     // earlier one can leave every field above as it was. Only a file that
     // has stood still for a while is taken as read.
-    timespec clock_now {};
+    timespec clock_now{};
     ::clock_gettime(CLOCK_REALTIME, &clock_now);
     const auto changed = std::max(st.st_mtim.tv_sec, st.st_ctim.tv_sec);
     valid = clock_now.tv_sec - changed >= kSettledSeconds;
@@ -284,7 +317,8 @@ namespace {
 // One atomic rewrite of the settings file: `change` turns the old content
 // into the new one.
 template <typename Change>
-int rewrite_file(Change change) {
+int rewrite_file(Change change, SettingsPrivacy* privacy) {
+  if (privacy != nullptr) *privacy = SettingsPrivacy::Unchanged;
   std::lock_guard lock(g_write_mutex);
 
   // Opened for reading and writing, as an update needs: a settings file the
@@ -297,6 +331,15 @@ int rewrite_file(Change change) {
   if (::fstat(old_fd.get(), &st) != 0 || !read_all(old_fd.get(), old)) return 1;
   old_fd.reset();
 
+  const std::string content = change(old);
+  // mkostemp makes the temporary for its owner alone (0600), so a password
+  // is never in a file others may read: the new file keeps that when it
+  // holds one, and otherwise takes the old file's mode before it is renamed.
+  mode_t mode = st.st_mode & 07777;
+  const bool secret = holds_secret(content);
+  const bool tightened = secret && (mode & (S_IRWXG | S_IRWXO)) != 0;
+  if (secret) mode &= ~static_cast<mode_t>(S_IRWXG | S_IRWXO);
+
   std::string tmp_path = target + ".tmp-XXXXXX";
   Fd tmp(::mkostemp(tmp_path.data(), O_CLOEXEC));
   if (tmp.get() < 0) return 1;
@@ -304,9 +347,8 @@ int rewrite_file(Change change) {
   remove_abandoned_temporaries(target, tmp_path);
   // Closed only after the rename, so the lock covers the temporary for as
   // long as it has its name; fsync has already reported any failed write.
-  const bool written = write_all(tmp.get(), change(old)) &&
-                       ::fchmod(tmp.get(), st.st_mode & 07777) == 0 && ::fsync(tmp.get()) == 0 &&
-                       ::rename(tmp_path.c_str(), target.c_str()) == 0;
+  const bool written = write_all(tmp.get(), content) && ::fchmod(tmp.get(), mode) == 0 &&
+                       ::fsync(tmp.get()) == 0 && ::rename(tmp_path.c_str(), target.c_str()) == 0;
   tmp.reset();
   if (!written) {
     ::unlink(tmp_path.c_str());
@@ -315,21 +357,40 @@ int rewrite_file(Change change) {
   // Makes the rename itself durable; the new content is already in place.
   Fd dir(::open(directory_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() >= 0) ::fsync(dir.get());
+  if (privacy != nullptr && tightened) *privacy = SettingsPrivacy::Tightened;
   return 0;
 }
 
 }  // namespace
 
-int write_ini(std::string_view key, std::string_view value) {
-  return rewrite_file([&](const std::string& old) { return with_setting(old, key, value); });
+int write_ini(std::string_view key, std::string_view value, SettingsPrivacy* privacy) {
+  return rewrite_file([&](const std::string& old) { return with_setting(old, key, value); },
+                      privacy);
 }
 
-int write_ini_batch(const std::vector<IniSetting>& settings) {
+int write_ini_batch(const std::vector<IniSetting>& settings, SettingsPrivacy* privacy) {
+  if (privacy != nullptr) *privacy = SettingsPrivacy::Unchanged;
   if (settings.empty()) return 0;
-  return rewrite_file([&](const std::string& old) {
-    std::string content = old;
-    for (const IniSetting& setting : settings)
-      content = with_setting(content, setting.key, setting.value);
-    return content;
-  });
+  return rewrite_file(
+      [&](const std::string& old) {
+        std::string content = old;
+        for (const IniSetting& setting : settings)
+          content = with_setting(content, setting.key, setting.value);
+        return content;
+      },
+      privacy);
+}
+
+// Under the writers' lock, so no rewrite renames a new file in between the
+// look at the content and the change of mode.
+SettingsPrivacy secure_settings_file() {
+  std::lock_guard lock(g_write_mutex);
+  const std::string target = target_path();
+  Fd fd(::open(target.c_str(), O_RDONLY | O_CLOEXEC));
+  std::string content;
+  if (fd.get() < 0 || !read_all(fd.get(), content)) return SettingsPrivacy::Unchanged;
+  fd.reset();
+  if (!holds_secret(content) || file_private_to_owner(target)) return SettingsPrivacy::Unchanged;
+  return make_file_private_to_owner(target) ? SettingsPrivacy::Tightened
+                                            : SettingsPrivacy::TightenFailed;
 }

@@ -21,6 +21,7 @@
 #include "ui/chat_window.h"
 #include "ui/conversation_windows.h"
 #include "ui/dialog_helpers.h"
+#include "ui/settings_privacy.h"
 #include "ui/window_list.h"
 #include "ui/window_positions.h"
 
@@ -81,7 +82,10 @@ void read_font() {
 
 }  // namespace
 
-void init_startup() {
+SettingsPrivacy init_startup() {
+  // Before anything else: the file may have been readable by others since
+  // the password was typed into it.
+  const SettingsPrivacy privacy = secure_settings_file();
   install_layer_hooks();
   init_msg_bfrs();
   init_cmd_buf();
@@ -103,6 +107,7 @@ void init_startup() {
   read_text("kick_msg", kickmsg, " ");
   read_text("away_msg", awaymsg, " ");
   dccdefaultpath.set(cut_utf8(read_dcc_default_path(), kMessageTextMax));
+  return privacy;
 }
 
 Session session_from_args(int argc, char** argv) {
@@ -172,7 +177,7 @@ int quorvi_main(int argc, char** argv) {
     beep(60, 100);
     return 1;
   }
-  init_startup();
+  const SettingsPrivacy privacy = init_startup();
   if (dialog_box(HWND_DESKTOP, ProdInfoDlgProc, dialog_template(DLG_PRODINFO)) == 0) {
     DisplayMessage("Could Not Register Class");
     return 1;
@@ -184,6 +189,7 @@ int quorvi_main(int argc, char** argv) {
   }
   hwndFrame = main_window;
   init_general(main_window, session_from_args(argc, argv));
+  report_settings_privacy(privacy);
   set_window_text(main_window, "Quorvi");
   post_startup_commands(argc, argv);
   const int rc = run_message_loop();

@@ -2,9 +2,12 @@
 #pragma once
 
 #include "platform/platform.h"
+#include "settings/settings_file.h"
 
-// Non-window start-up: buffers, history, script table, behaviour settings.
-void init_startup();
+// Non-window start-up: first a settings file holding a password is made
+// private (what came of that is returned, for the general window to tell
+// once it exists), then buffers, history, script table, behaviour settings.
+SettingsPrivacy init_startup();
 // How the program was asked to run.
 enum class Session {
   Normal,  // connects at start-up when auto_connect is on

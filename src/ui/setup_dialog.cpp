@@ -14,6 +14,8 @@
 #include "settings/settings_values.h"
 #include "ui/dialog_helpers.h"
 #include "ui/list_items.h"
+#include "ui/login_dialog.h"
+#include "ui/settings_privacy.h"
 
 namespace {
 
@@ -245,11 +247,18 @@ MRESULT ChIniProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_COMMAND: {
       const int id = short1(mp1);
       if (id == CMD_OK) {
-        // Some twenty-five keys: one rewrite of the file, not one each.
-        write_ini_batch(collect_settings(hwnd));
+        // Some twenty-five keys: one rewrite of the file, not one each. A
+        // password typed into the file by hand since start-up is made
+        // private on the way.
+        SettingsPrivacy privacy = SettingsPrivacy::Unchanged;
+        write_ini_batch(collect_settings(hwnd), &privacy);
+        report_settings_privacy(privacy);
         dismiss_dialog(hwnd, 1);
       } else if (id == CMD_CANCEL) {
         dismiss_dialog(hwnd, 0);
+      } else if (id == IDC_SETUP_LOGIN) {
+        // Writes its own keys on its OK; Setup's OK and Esc leave them be.
+        run_login_dialog(hwnd);
       } else {
         list_command(hwnd, id);
       }

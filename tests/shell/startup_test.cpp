@@ -1,6 +1,9 @@
 #include "shell/startup.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 
 #include "conversation/messages.h"
 #include "conversation/program_state.h"
@@ -13,6 +16,7 @@
 #include "support/program_reset.h"
 #include "support/temp_dir.h"
 #include "support/ui_fixture.h"
+#include "ui/settings_privacy.h"
 
 namespace {
 
@@ -112,6 +116,49 @@ TEST_F(StartupTest, ABlankDccFolderIsNone) {
   dir.write("quorvi.ini", "dcc_default_path= \n");
   start();
   EXPECT_EQ(dccdefaultpath.get(), "");
+}
+
+// A file that holds a password and that others may read is made private
+// before anything else is read, and the general window says so once it
+// exists. A private file or one without a password is left as it was.
+TEST_F(StartupTest, AFileWithAPasswordIsMadePrivateFirst) {
+  // The general window wraps the line; its start is on the first row.
+  const std::string kToldStart = std::string(kSettingsMadePrivate).substr(0, 34);
+  struct Case {
+    const char* content;
+    mode_t mode;
+    mode_t mode_after;
+    bool told;
+  };
+  const Case cases[] = {
+      {"server_password=x\nnickname=me\n", 0644, 0600, true},
+      {"server_password=x\n", 0600, 0600, false},
+      {"server_password=\nsasl_password= \n", 0644, 0644, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.content);
+    dir.write("quorvi.ini", c.content);
+    ASSERT_EQ(::chmod("quorvi.ini", c.mode), 0);
+    const SettingsPrivacy privacy = init_startup();
+    struct stat st {};
+    ASSERT_EQ(::stat("quorvi.ini", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.mode_after);
+    const HWND main_window = create_object_window(MyWindowProc, "");
+    hwndFrame = main_window;
+    init_general(main_window);
+    report_settings_privacy(privacy);
+    nick_corr* head = nick_corr_head.load();
+    ASSERT_NE(head, nullptr);
+    EXPECT_EQ(wait_shown(head, kToldStart, c.told ? 5000 : 300), c.told);
+    const auto lines = list_items(window_from_id(head->hwnd, kChatList));
+    const auto told = std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+      return line.find(kToldStart) != std::string::npos;
+    });
+    EXPECT_EQ(told, c.told ? 1 : 0);
+    close_program_for_tests();
+    reset_registry();
+    reset_program_state();
+  }
 }
 
 TEST_F(StartupTest, LostConnectionWithoutAutoConnectSaysSoOnce) {

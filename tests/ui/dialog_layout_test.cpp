@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "resources/ids.h"
 #include "resources/resources.h"
@@ -60,10 +61,39 @@ TEST(DialogLayoutTest, UseTlsBoxesFitBesideThePortField) {
 // Four units make an average character; the box and its gap take about
 // fourteen more.
 TEST(DialogLayoutTest, CheckBoxesLeaveRoomForTheirText) {
-  for (const int dialog : {DLG_CONNECT, DLG_SETUP}) {
+  for (const int dialog : {DLG_CONNECT, DLG_SETUP, DLG_LOGIN}) {
     for (const ControlTemplate& control : dialog_template(dialog).controls) {
       if (control.kind != ControlKind::CheckBox) continue;
       EXPECT_GE(control.cx, static_cast<int>(control.text.size()) * 4 + 14) << control.text;
+    }
+  }
+}
+
+// Setup, which gained its Login button, and the login dialog: every visible
+// control inside the dialog, no two sharing room, and each one inside a
+// group box lies wholly inside it.
+TEST(DialogLayoutTest, LoginControlsHaveRoomsOfTheirOwn) {
+  for (const int dialog : {DLG_SETUP, DLG_LOGIN}) {
+    SCOPED_TRACE(dialog);
+    const DialogTemplate& t = dialog_template(dialog);
+    const Rect whole{0, 0, t.cx, t.cy};
+    std::vector<const ControlTemplate*> shown;
+    for (const ControlTemplate& control : t.controls)
+      if ((control.style & CS_VISIBLE) != 0) shown.push_back(&control);
+    for (const ControlTemplate* a : shown) {
+      EXPECT_TRUE(inside(room(*a), whole)) << a->id;
+      for (const ControlTemplate* b : shown) {
+        if (a >= b) continue;
+        if (a->kind == ControlKind::GroupBox || b->kind == ControlKind::GroupBox) {
+          const ControlTemplate* group = a->kind == ControlKind::GroupBox ? a : b;
+          const ControlTemplate* other = group == a ? b : a;
+          if (overlap(room(*group), room(*other)))
+            EXPECT_TRUE(inside(room(*other), room(*group)))
+                << other->id << " half in " << group->id;
+          continue;
+        }
+        EXPECT_FALSE(overlap(room(*a), room(*b))) << a->id << " and " << b->id;
+      }
     }
   }
 }

@@ -36,7 +36,9 @@ void add_control(const RecPtr& dlg, const ControlTemplate& ct, const DialogUnits
   ctl->view = pback::make_control_view(*dlg, *ctl, ct);
   if (ct.kind == ControlKind::Entry || ct.kind == ControlKind::Combo)
     ctl->view->set_text_limit(ctl->text_limit);
-  if (ct.kind == ControlKind::Entry && (ct.style & CS_READONLY)) ctl->view->set_read_only(true);
+  // A read-only combination box offers only the items of its list.
+  if ((ct.kind == ControlKind::Entry || ct.kind == ControlKind::Combo) && (ct.style & CS_READONLY))
+    ctl->view->set_read_only(true);
   set_control_text(*ctl, ct.text);
   dlg->controls.push_back(hwnd);
   add_control_id(dlg->hwnd, ct.id, hwnd);
@@ -57,8 +59,8 @@ RecPtr build_dialog(HWND owner, WindowProc proc, const DialogTemplate& tmpl, boo
   rec->view = pback::make_dialog_view(*rec, tmpl, (tmpl.frame & FCF_SIZEBORDER) != 0);
   rec->view->show_text(rec->text);
   const DialogUnits u = pback::dialog_units(*rec);
-  rec->view->place(Swp{u.x(tmpl.x), u.y(tmpl.y), std::max(1, u.x(tmpl.cx)),
-                       std::max(1, u.y(tmpl.cy)), false});
+  rec->view->place(
+      Swp{u.x(tmpl.x), u.y(tmpl.y), std::max(1, u.x(tmpl.cx)), std::max(1, u.y(tmpl.cy)), false});
   for (const ControlTemplate& ct : tmpl.controls) add_control(rec, ct, u);
   for (std::size_t i = 0; i < tmpl.controls.size(); ++i) {
     if (!takes_focus(tmpl.controls[i])) continue;

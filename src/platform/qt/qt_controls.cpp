@@ -147,7 +147,6 @@ QColor colour_of_index(int index) {
   return QColor();
 }
 
-
 // What every control view shares: its place in the dialog.
 class ControlView : public QtView {
  public:
@@ -316,8 +315,13 @@ std::unique_ptr<ControlView> create_view(QWidget* dialog, HWND dlg, const Contro
       label->setAlignment(Qt::AlignCenter);
       return std::make_unique<ControlView>(label, dlg, ct.kind);
     }
-    case ControlKind::Entry:
-      return std::make_unique<EntryView>(new EntryLine(dialog), dlg, ct.kind);
+    case ControlKind::Entry: {
+      auto* entry = new EntryLine(dialog);
+      // Qt's password mode draws dots and refuses copy, cut, dragging out
+      // and the selection clipboard.
+      if (ct.style & CS_PASSWORD) entry->setEchoMode(QLineEdit::Password);
+      return std::make_unique<EntryView>(entry, dlg, ct.kind);
+    }
     case ControlKind::ListBox:
       return std::make_unique<ListBoxView>(
           new LineList(dialog, ct.style & CS_MULTISEL, ct.style & CS_HSCROLL), dlg);

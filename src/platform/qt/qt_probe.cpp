@@ -6,6 +6,11 @@
 // serial number that goes up by one a picture. The picture is written by
 // the main thread's own event loop, so a program that stops handling its
 // events stops answering, and a test sees a frozen window as such.
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
@@ -16,11 +21,6 @@
 #include <QMenuBar>
 #include <QSocketNotifier>
 #include <QWidget>
-#include <fcntl.h>
-#include <pthread.h>
-#include <signal.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -82,16 +82,20 @@ void controls_of(std::string& out, int top, const RecPtr& dlg) {
     if (auto* list = dynamic_cast<LineList*>(w)) {
       const QPoint origin = list->viewport()->mapToGlobal(QPoint(0, 0));
       rows = " first=" + std::to_string(list->top_index()) +
-             " rowh=" + std::to_string(list->row_height()) + " rowx=" +
-             std::to_string(origin.x()) + " rowy=" + std::to_string(origin.y());
+             " rowh=" + std::to_string(list->row_height()) + " rowx=" + std::to_string(origin.x()) +
+             " rowy=" + std::to_string(origin.y());
     }
+    // A password field is pictured as the screen shows it: its dots.
+    const auto* edit = qobject_cast<const QLineEdit*>(w);
+    const bool hidden = edit != nullptr && edit->echoMode() != QLineEdit::Normal;
+    const QString shown = hidden ? edit->displayText() : to_qt(pcore::control_text(*rec));
     out += "ctl " + std::to_string(top) + " id=" + std::to_string(rec->control_id) +
            " kind=" + std::to_string(static_cast<int>(rec->control_kind)) +
            " geom=" + rect_text(w, w->rect()) + " vis=" + (w->isVisible() ? "1" : "0") +
            " en=" + (w->isEnabled() ? "1" : "0") +
            " chk=" + (button && button->isChecked() ? "1" : "0") +
            " focus=" + (w->hasFocus() ? "1" : "0") + " count=" + std::to_string(count) + rows +
-           " text=" + flat(to_qt(pcore::control_text(*rec))) + "\n";
+           " echo=" + (hidden ? "password" : "normal") + " text=" + flat(shown) + "\n";
     if (rec->control_kind == ControlKind::ListBox) {
       for (int i = 0; i < count; ++i)
         out += "item " + std::to_string(top) + " id=" + std::to_string(rec->control_id) +
@@ -118,7 +122,8 @@ void widgets_of(std::string& out, int top, const QWidget* window) {
       out += "edit " + std::to_string(top) + " geom=" + rect_text(w, w->rect()) +
              " focus=" + (e->hasFocus() ? "1" : "0") + " text=" + flat(e->text()) + "\n";
     } else if (auto* l = qobject_cast<const QLabel*>(w)) {
-      if (!l->text().isEmpty()) out += "label " + std::to_string(top) + " text=" + flat(l->text()) + "\n";
+      if (!l->text().isEmpty())
+        out += "label " + std::to_string(top) + " text=" + flat(l->text()) + "\n";
     }
   }
 }
