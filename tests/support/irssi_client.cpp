@@ -46,7 +46,9 @@ IrssiClient::IrssiClient(const std::string& home, std::uint16_t port, const std:
   std::ofstream(home + "/config") << "settings = { core = { real_name = \"Irssi\"; "
                                      "user_name = \"irssi\"; nick = \""
                                   << nick << "\"; }; };\n";
-  std::ofstream(home + "/startup") << startup << "/connect 127.0.0.1 " << port << "\n";
+  // Its flood control would space out what the test types by seconds.
+  std::ofstream(home + "/startup") << "/set cmd_queue_speed 10msec\n/set cmds_max_at_once 100\n"
+                                   << startup << "/connect 127.0.0.1 " << port << "\n";
   const std::string command = std::string(kIrssi) + " --noconnect --home=" + home;
   std::system((tmux() + " -f /dev/null new-session -d -x 220 -y 60 " + quoted(command)).c_str());
   server_pid_ = std::atoi(run_output(tmux() + " display-message -p '#{pid}'").c_str());
