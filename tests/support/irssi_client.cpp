@@ -53,9 +53,11 @@ IrssiClient::IrssiClient(const std::string& home, std::uint16_t port, const std:
   std::system((tmux() + " -f /dev/null new-session -d -x 220 -y 60 " + quoted(command)).c_str());
   server_pid_ = std::atoi(run_output(tmux() + " display-message -p '#{pid}'").c_str());
   irssi_pid_ = std::atoi(run_output(tmux() + " display-message -p '#{pane_pid}'").c_str());
+  if (server_pid_ > 0) watchdog_.watch(server_pid_);
 }
 
 IrssiClient::~IrssiClient() {
+  watchdog_.stand_down();
   if (irssi_pid_ > 0) kill(irssi_pid_, SIGTERM);
   if (server_pid_ > 0) kill(server_pid_, SIGTERM);
 }

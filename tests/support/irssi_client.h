@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "support/child_process.h"
+
 class IrssiClient {
  public:
   static constexpr const char* kIrssi = "/usr/bin/irssi";
@@ -37,4 +39,7 @@ class IrssiClient {
   std::string socket_;
   int server_pid_ = 0;
   int irssi_pid_ = 0;
+  // Ends the tmux server, and irssi with it, when the test process dies
+  // without ending them.
+  ProcessWatchdog watchdog_;
 };
