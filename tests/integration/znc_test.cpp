@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "conversation/log.h"
+#include "conversation/messages.h"
 #include "conversation/program_state.h"
 #include "conversation/registry.h"
 #include "irc/connection.h"
@@ -35,16 +36,9 @@ class ZncTest : public ServerConversationTest {
     ServerConversationTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     if (!ZncBouncer::available()) GTEST_SKIP() << "znc is not installed";
-    if (!IrssiClient::available()) GTEST_SKIP() << "irssi or tmux is not installed";
     bouncer = std::make_unique<ZncBouncer>(server.port());
     ASSERT_TRUE(bouncer->start()) << bouncer->log();
-    irssi = std::make_unique<IrssiClient>(dir.path() + "/irssi", server.port(), kIrssiNick);
-    ASSERT_TRUE(irssi->running());
-    ASSERT_TRUE(irssi->wait_screen("Welcome")) << irssi->screen();
-    dir.write("quorvi.ini", "server=127.0.0.1\nport=" + bouncer->port_text() +
-                                "\nnickname=quorvi\nuserid=qv\nrealname=Quorvi Test\n"
-                                "server_password=" +
-                                ZncBouncer::login() + "\n");
+    write_bouncer_settings(ZncBouncer::login());
   }
   void TearDown() override {
     irssi.reset();
@@ -54,6 +48,21 @@ class ZncTest : public ServerConversationTest {
     if (bouncer) bouncer->stop();
     ServerConversationTest::TearDown();
     bouncer.reset();
+  }
+
+  // quorvi.ini naming the bouncer, with `server_password`.
+  void write_bouncer_settings(const std::string& server_password) {
+    dir.write("quorvi.ini", "server=127.0.0.1\nport=" + bouncer->port_text() +
+                                "\nnickname=quorvi\nuserid=qv\nrealname=Quorvi Test\n"
+                                "server_password=" +
+                                server_password + "\n");
+  }
+
+  // irssi on the IRC server behind the bouncer.
+  void start_irssi() {
+    irssi = std::make_unique<IrssiClient>(dir.path() + "/irssi", server.port(), kIrssiNick);
+    ASSERT_TRUE(irssi->running());
+    ASSERT_TRUE(irssi->wait_screen("Welcome")) << irssi->screen();
   }
 
   // Connects as the user would; true once the bouncer's welcome shows below
@@ -97,6 +106,9 @@ class ZncTest : public ServerConversationTest {
 };
 
 TEST_F(ZncTest, LogsInJoinsAndGetsThePlaybackAfterReconnecting) {
+  if (!IrssiClient::available()) GTEST_SKIP() << "irssi or tmux is not installed";
+  start_irssi();
+  if (HasFatalFailure()) return;
   debug_stat = 2;
   ASSERT_TRUE(connect_through_bouncer(0)) << bouncer->log();
   // The bouncer answers for the nick it keeps on the network.
@@ -162,6 +174,27 @@ TEST_F(ZncTest, LogsInJoinsAndGetsThePlaybackAfterReconnecting) {
   record("general window", shown_general());
   record("#bnc window", shown(room));
   record("irssi's screen", {irssi->screen()});
+}
+
+TEST_F(ZncTest, AWrongPasswordIsRefusedAndNeitherShownNorLogged) {
+  const std::string wrong = "hunter2x";
+  write_bouncer_settings(std::string(ZncBouncer::kUser) + "/" + ZncBouncer::kNetwork + ":" + wrong);
+  debug_stat = 2;
+  lastconntime = 0;
+  auto_server_connect();
+  EXPECT_TRUE(wait_shown(general, "<> Invalid Password"));
+  // The bouncer closes the connection, which counts as a lost one.
+  EXPECT_TRUE(process_events_until(
+      [] {
+        for (const auto& m : recorded_main_messages())
+          if (m.msg == UM_SERVER_LOST) return true;
+        return false;
+      },
+      kWait));
+  for (const auto& line : shown_general()) EXPECT_FALSE(holds(line, wrong)) << line;
+  const std::string debug_log = dir.read("debug.log");
+  EXPECT_TRUE(holds(debug_log, " 464 "));
+  EXPECT_FALSE(holds(debug_log, wrong)) << debug_log;
 }
 
 }  // namespace
