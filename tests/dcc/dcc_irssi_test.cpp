@@ -1,15 +1,9 @@
-// DCC with another common client on the other end: irssi, run headless in a
-// tmux session of its own, on the test ngircd. Files both ways, chats both
-// ways. The session and irssi are stopped by their process ids.
+// DCC with another common client on the other end: irssi on the test
+// ngircd. Files both ways, chats both ways.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <memory>
 
 #include "conversation/messages.h"
 #include "conversation/program_state.h"
@@ -19,75 +13,10 @@
 #include "irc/interpreter.h"
 #include "resources/ids.h"
 #include "shell/startup.h"
+#include "support/irssi_client.h"
 #include "support/server_fixture.h"
 
 namespace {
-
-constexpr const char* kIrssi = "/usr/bin/irssi";
-constexpr const char* kTmux = "/usr/bin/tmux";
-
-std::string run_output(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buffer[512];
-    std::size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-    pclose(p);
-  }
-  return out;
-}
-
-std::string quoted(const std::string& text) {
-  return "'" + text + "'";
-}
-
-// irssi in a detached tmux session: typed commands go in as keys, what it
-// shows comes back from the pane.
-class IrssiClient {
- public:
-  IrssiClient(const std::string& home, std::uint16_t port) : home_(home) {
-    socket_ = "quorvi-irssi-" + std::to_string(getpid());
-    std::filesystem::create_directories(home + "/dl");
-    std::ofstream(home + "/config") << "settings = { core = { real_name = \"Irssi\"; "
-                                       "user_name = \"irssi\"; nick = \"irssibot\"; }; };\n";
-    std::ofstream(home + "/startup")
-        << "/set dcc_autoget on\n/set dcc_autoget_masks *\n/set dcc_autochat_masks *\n"
-        << "/set dcc_download_path " << home << "/dl\n/set dcc_own_ip 127.0.0.1\n"
-        << "/set dcc_autorename off\n/set dcc_autoresume off\n/set dcc_autoaccept_lowports on\n"
-        << "/connect 127.0.0.1 " << port << "\n";
-    const std::string command = std::string(kIrssi) + " --noconnect --home=" + home;
-    std::system((tmux() + " -f /dev/null new-session -d -x 220 -y 60 " + quoted(command)).c_str());
-    server_pid_ = std::atoi(run_output(tmux() + " display-message -p '#{pid}'").c_str());
-    irssi_pid_ = std::atoi(run_output(tmux() + " display-message -p '#{pane_pid}'").c_str());
-  }
-  ~IrssiClient() {
-    if (irssi_pid_ > 0) kill(irssi_pid_, SIGTERM);
-    if (server_pid_ > 0) kill(server_pid_, SIGTERM);
-  }
-  bool running() const { return irssi_pid_ > 0 && server_pid_ > 0; }
-  void type(const std::string& line) {
-    std::system((tmux() + " send-keys -t 0 -l " + quoted(line)).c_str());
-    std::system((tmux() + " send-keys -t 0 Enter").c_str());
-  }
-  std::string screen() { return run_output(tmux() + " capture-pane -p -S -200 -t 0"); }
-  bool wait_screen(const std::string& needle, int timeout_ms = 15000) {
-    return process_events_until([&] { return screen().find(needle) != std::string::npos; },
-                                timeout_ms);
-  }
-  std::string downloaded(const std::string& name) const {
-    std::ifstream in(home_ + "/dl/" + name, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
-
- private:
-  std::string tmux() const { return std::string(kTmux) + " -L " + socket_; }
-  std::string home_;
-  std::string socket_;
-  int server_pid_ = 0;
-  int irssi_pid_ = 0;
-};
 
 std::string pattern(std::size_t size) {
   std::string bytes(size, '\0');
@@ -100,14 +29,20 @@ class IrssiDccTest : public ServerConversationTest {
   void SetUp() override {
     ServerConversationTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    if (access(kIrssi, X_OK) != 0 || access(kTmux, X_OK) != 0)
-      GTEST_SKIP() << "irssi or tmux is not installed";
+    if (!IrssiClient::available()) GTEST_SKIP() << "irssi or tmux is not installed";
     reset_dcc_registry();
     dcc_receive = 1;
     dcc_chat = 1;
     auto_server_connect();
     ASSERT_TRUE(wait_shown(general, "Welcome"));
-    irssi = std::make_unique<IrssiClient>(dir.path() + "/irssi", server.port());
+    const std::string home = dir.path() + "/irssi";
+    const std::string dcc_settings =
+        "/set dcc_autoget on\n/set dcc_autoget_masks *\n/set dcc_autochat_masks *\n"
+        "/set dcc_download_path " +
+        home +
+        "/dl\n/set dcc_own_ip 127.0.0.1\n"
+        "/set dcc_autorename off\n/set dcc_autoresume off\n/set dcc_autoaccept_lowports on\n";
+    irssi = std::make_unique<IrssiClient>(home, server.port(), "irssibot", dcc_settings);
     ASSERT_TRUE(irssi->running());
     ASSERT_TRUE(irssi->wait_screen("Welcome")) << irssi->screen();
   }

@@ -1,14 +1,14 @@
 #include "support/ngircd_fixture.h"
 
-#include <fcntl.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -19,13 +19,13 @@
 
 namespace {
 
-std::string config_text(const std::string& dir, std::uint16_t port) {
+std::string config_text(const std::string& dir, const std::string& listen, std::uint16_t port) {
   std::ostringstream out;
   out << "[Global]\n"
       << "Name = " << NgircdServer::kName << "\n"
       << "Info = Quorvi test server\n"
       << "AdminInfo1 = Quorvi tests\nAdminInfo2 = loopback\nAdminEMail = tests@localhost\n"
-      << "Listen = 127.0.0.1\n"
+      << "Listen = " << listen << "\n"
       << "Ports = " << port << "\n"
       << "PidFile = " << dir << "/ngircd.pid\n"
       << "MotdPhrase = Quorvi test server\n"
@@ -41,8 +41,42 @@ std::string config_text(const std::string& dir, std::uint16_t port) {
 
 }  // namespace
 
+bool tcp_connects(const std::string& address, std::uint16_t port) {
+  sockaddr_storage storage{};
+  socklen_t length = 0;
+  auto* v4 = reinterpret_cast<sockaddr_in*>(&storage);
+  auto* v6 = reinterpret_cast<sockaddr_in6*>(&storage);
+  if (::inet_pton(AF_INET, address.c_str(), &v4->sin_addr) == 1) {
+    v4->sin_family = AF_INET;
+    v4->sin_port = htons(port);
+    length = sizeof *v4;
+  } else if (::inet_pton(AF_INET6, address.c_str(), &v6->sin6_addr) == 1) {
+    v6->sin6_family = AF_INET6;
+    v6->sin6_port = htons(port);
+    length = sizeof *v6;
+  } else {
+    return false;
+  }
+  const int fd = ::socket(storage.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  const bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&storage), length) == 0;
+  ::close(fd);
+  return connected;
+}
+
 bool NgircdServer::available() {
   return ::access(kBinary, X_OK) == 0;
+}
+
+bool NgircdServer::ipv6_available() {
+  const int fd = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  sockaddr_in6 any_port{};
+  any_port.sin6_family = AF_INET6;
+  any_port.sin6_addr = in6addr_loopback;
+  const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&any_port), sizeof any_port) == 0;
+  ::close(fd);
+  return bound;
 }
 
 NgircdServer::NgircdServer() {
@@ -81,7 +115,7 @@ NgircdServer::~NgircdServer() {
 
 bool NgircdServer::write_config() const {
   std::ofstream out(dir_ + "/ngircd.conf", std::ios::trunc);
-  out << config_text(dir_, port_);
+  out << config_text(dir_, listen_, port_);
   if (tls_port_ != 0) {
     out << "[SSL]\n"
         << "CertFile = " << tls_cert_ << "\n"
@@ -93,11 +127,9 @@ bool NgircdServer::write_config() const {
 }
 
 bool NgircdServer::accepts_connections() const {
-  for (const std::uint16_t port : {port_, tls_port_}) {
-    if (port == 0) continue;
-    SocketGuard probe(sock_create());
-    if (probe.get() <= 0 || sock_connect(probe.get(), 0x7F000001, port) != 0) return false;
-  }
+  const std::string first = listen_.substr(0, listen_.find(','));
+  for (const std::uint16_t port : {port_, tls_port_})
+    if (port != 0 && !tcp_connects(first, port)) return false;
   return true;
 }
 
@@ -112,7 +144,7 @@ void NgircdServer::enable_tls(const std::string& cert_file, const std::string& k
 }
 
 void NgircdServer::kill_now() {
-  end_watchdog();
+  watchdog_.stand_down();
   if (pid_ <= 0) return;
   ::kill(pid_, SIGKILL);
   int status = 0;
@@ -123,27 +155,14 @@ void NgircdServer::kill_now() {
 bool NgircdServer::start(int timeout_ms) {
   if (running()) return true;
   if (dir_.empty() || port_ == 0 || !available() || !write_config()) return false;
-  const std::string config = dir_ + "/ngircd.conf";
-  const std::string log_path = dir_ + "/ngircd.log";
-  const pid_t pid = ::fork();
-  if (pid < 0) return false;
-  if (pid == 0) {
-    const int log_fd = ::open(log_path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    if (log_fd >= 0) {
-      ::dup2(log_fd, 1);
-      ::dup2(log_fd, 2);
-    }
-    ::execl(kBinary, kBinary, "-n", "-f", config.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  pid_ = pid;
-  start_watchdog();
+  pid_ = spawn_logged({kBinary, "-n", "-f", dir_ + "/ngircd.conf"}, dir_ + "/ngircd.log");
+  if (pid_ <= 0) return false;
+  watchdog_.watch(pid_);
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   while (std::chrono::steady_clock::now() < end) {
-    int status = 0;
-    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+    if (child_ended(pid_)) {
       pid_ = -1;  // ended on its own: a bad configuration or a taken port
-      end_watchdog();
+      watchdog_.stand_down();
       return false;
     }
     if (accepts_connections()) return true;
@@ -153,60 +172,9 @@ bool NgircdServer::start(int timeout_ms) {
   return false;
 }
 
-// The server drops root for an unprivileged user, which clears a parent-death
-// signal; a forked watchdog waits instead for the end of a pipe whose write
-// end only this process holds.
-void NgircdServer::start_watchdog() {
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return;
-  const pid_t server = pid_;
-  const pid_t watchdog = ::fork();
-  if (watchdog == 0) {
-    ::close(fds[1]);
-    char byte = 0;
-    ssize_t n;
-    do {
-      n = ::read(fds[0], &byte, 1);
-    } while (n < 0 && errno == EINTR);
-    // End of file without a word: the test process is gone.
-    if (n == 0) ::kill(server, SIGTERM);
-    ::_exit(0);
-  }
-  ::close(fds[0]);
-  if (watchdog < 0) {
-    ::close(fds[1]);
-    return;
-  }
-  watchdog_ = watchdog;
-  watchdog_pipe_ = fds[1];
-}
-
-void NgircdServer::end_watchdog() {
-  if (watchdog_ <= 0) return;
-  const char stand_down = 'q';
-  (void)!::write(watchdog_pipe_, &stand_down, 1);
-  ::close(watchdog_pipe_);
-  int status = 0;
-  ::waitpid(watchdog_, &status, 0);
-  watchdog_ = -1;
-  watchdog_pipe_ = -1;
-}
-
 void NgircdServer::stop(int timeout_ms) {
-  end_watchdog();
-  if (pid_ <= 0) return;
-  ::kill(pid_, SIGTERM);
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  int status = 0;
-  while (::waitpid(pid_, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() >= end) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, &status, 0);
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  pid_ = -1;
+  watchdog_.stand_down();
+  stop_child(pid_, timeout_ms);
 }
 
 std::string NgircdServer::log() const {

@@ -9,6 +9,12 @@
 #include <cstdint>
 #include <string>
 
+#include "support/child_process.h"
+
+// True when a TCP connection to `address` (IPv4 or IPv6 text) and `port`
+// is accepted.
+bool tcp_connects(const std::string& address, std::uint16_t port);
+
 class NgircdServer {
  public:
   static constexpr const char* kBinary = "/usr/sbin/ngircd";
@@ -24,6 +30,8 @@ class NgircdServer {
   NgircdServer& operator=(const NgircdServer&) = delete;
 
   static bool available();
+  // True when this machine can bind a socket on ::1.
+  static bool ipv6_available();
   // Starts the server and waits until it accepts connections.
   bool start(int timeout_ms = 5000);
   // SIGTERM, then SIGKILL when it has not ended within timeout_ms.
@@ -36,6 +44,11 @@ class NgircdServer {
                   const std::string& dh_file, std::uint16_t port = 0);
   std::uint16_t tls_port() const { return tls_port_; }
   std::string tls_port_text() const { return std::to_string(tls_port_); }
+  // Listens on `address` (an IPv4 or IPv6 address, or a comma-separated
+  // list of them) instead of 127.0.0.1; takes effect at the next start. The
+  // first address is the one the start waits for.
+  void listen_on(const std::string& address) { listen_ = address; }
+  const std::string& listen_address() const { return listen_; }
   bool running() const { return pid_ > 0; }
   std::uint16_t port() const { return port_; }
   std::string port_text() const { return std::to_string(port_); }
@@ -46,16 +59,14 @@ class NgircdServer {
  private:
   bool write_config() const;
   bool accepts_connections() const;
-  void start_watchdog();
-  void end_watchdog();
 
   std::string dir_;
+  std::string listen_ = "127.0.0.1";
   std::uint16_t port_ = 0;
   std::uint16_t tls_port_ = 0;  // 0: no TLS
   std::string tls_cert_, tls_key_, tls_dh_;
   pid_t pid_ = -1;
-  // A small process that ends the server when this process dies without
-  // stopping it (a sanitizer abort, a killed test run).
-  pid_t watchdog_ = -1;
-  int watchdog_pipe_ = -1;
+  // The server drops root for an unprivileged user, which clears a
+  // parent-death signal.
+  ProcessWatchdog watchdog_;
 };
