@@ -33,6 +33,7 @@ void LoginActions::append(LoginActions other) {
   for (auto& line : other.send) send.push_back(std::move(line));
   for (auto& line : other.show) show.push_back(std::move(line));
   end_connection = end_connection || other.end_connection;
+  taken = taken && other.taken;
 }
 
 std::vector<std::string_view> protocol_params(std::string_view rest) {
@@ -160,6 +161,8 @@ LoginActions LoginRun::on_authenticate(std::string_view argument) {
 }
 
 LoginActions LoginRun::on_numeric(int code, const std::vector<std::string_view>& params) {
+  LoginActions not_ours;
+  not_ours.taken = false;
   switch (code) {
     case 1:
       // A server that registers us while we still negotiate knows no CAP.
@@ -168,7 +171,7 @@ LoginActions LoginRun::on_numeric(int code, const std::vector<std::string_view>&
     case 421:
       if (step_ == Step::Listing && params.size() >= 2 && iequals_ascii(params[1], "CAP"))
         return fail("the server does not offer SASL", false);
-      return {};
+      return not_ours;
     case 900: {
       LoginActions actions;
       // "<nick> <nick!user@host> <account> :You are now logged in as …"
@@ -178,19 +181,22 @@ LoginActions LoginRun::on_numeric(int code, const std::vector<std::string_view>&
     }
     case 903:
     case 907:
-      return succeed();
+      return step_ == Step::Authenticating ? succeed() : not_ours;
     case 908:
       if (params.size() >= 2) server_mechanisms_ = std::string(params[1]);
-      if (step_ != Step::Authenticating) return {};
+      if (step_ != Step::Authenticating) return step_ == Step::Ended ? LoginActions{} : not_ours;
       return fail("908, the server offers " + server_mechanisms_);
     case 902:
     case 904:
     case 905:
     case 906:
-      if (step_ != Step::Authenticating && step_ != Step::Requesting) return {};
+      // The end of an exchange already told (a 906 after our abort, a 904
+      // after 908) says nothing new.
+      if (step_ == Step::Ended) return {};
+      if (step_ != Step::Authenticating && step_ != Step::Requesting) return not_ours;
       return fail(std::to_string(code));
     default:
-      return {};
+      return not_ours;
   }
 }
 

@@ -17,6 +17,9 @@ struct LoginActions {
   std::vector<std::string> show;  // lines for the general window
   // The login failed and the settings require it: the connection ends.
   bool end_connection = false;
+  // False for a reply that is not the login's after all (a 421 about
+  // another command, a 901 later on): it is shown as any other line.
+  bool taken = true;
 
   void append(LoginActions other);
 };

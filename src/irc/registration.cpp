@@ -71,15 +71,18 @@ template <typename Step>
 bool on_reply(Step step) {
   const std::shared_ptr<LoginSession> session = tl_login;
   if (!session) return false;
+  bool taken = true;
   {
     std::lock_guard<std::mutex> lock(session->mutex);
     if (!session->run.uses_sasl()) return false;
     if (session->over) return true;
     session->last_answer = std::chrono::steady_clock::now();
-    perform(*session, step(session->run));
+    LoginActions actions = step(session->run);
+    taken = actions.taken;
+    perform(*session, std::move(actions));
   }
   session->wake.notify_all();
-  return true;
+  return taken;
 }
 
 }  // namespace

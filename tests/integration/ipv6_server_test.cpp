@@ -41,8 +41,13 @@ TEST_F(Ipv6ServerTest, RegistersByAddressBracketsAndName) {
       // The name has an IPv4 address too, where nothing listens.
       {"localhost", server.port_text()},
   };
+  // Only where the resolver gives the name both families (the usual
+  // /etc/hosts does; a bare container's may not).
+  bool both_families = false;
+  for (const NetAddress& a : resolve_host_all("localhost")) both_families |= a.v6;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.server);
+    if (c.server == "localhost" && !both_families) continue;
     send_item(general->hwnd, kChatList, LM_DELETEALL);
     dir.write("quorvi.ini", "server=" + c.server + "\nport=" + c.port +
                                 "\nnickname=quorvi\nuserid=qv\nrealname=Quorvi Test\n");

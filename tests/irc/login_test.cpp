@@ -235,6 +235,22 @@ TEST(Login, AChallengeThatCannotBeReadAbortsTheExchange) {
   EXPECT_EQ(t.shown.size(), 1u);
 }
 
+TEST(Login, RepliesAboutOtherThingsAreLeftToBeShown) {
+  LoginRun run(sasl("PLAIN"), rfc_nonce());
+  run.start();
+  // Before and after the login: a 421 about another command, a log-out.
+  EXPECT_FALSE(run.on_numeric(421, protocol_params("me WHO :Unknown command")).taken);
+  for (const char* line : {"CAP * LS :sasl", "CAP * ACK :sasl"}) {
+    const std::string rest = std::string(line).substr(4);
+    EXPECT_TRUE(run.on_cap(protocol_params(rest)).taken);
+  }
+  run.on_authenticate("+");
+  EXPECT_TRUE(run.on_numeric(903, protocol_params("me :ok")).taken);
+  EXPECT_FALSE(run.on_numeric(421, protocol_params("me FOO :Unknown command")).taken);
+  EXPECT_FALSE(run.on_numeric(901, protocol_params("me me!u@h :You are now logged out")).taken);
+  EXPECT_FALSE(run.on_numeric(903, protocol_params("me :again")).taken);
+}
+
 TEST(Login, LogsKeepNoLoginSecret) {
   const struct {
     const char* line;
