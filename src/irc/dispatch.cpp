@@ -556,7 +556,7 @@ void parse_msg(std::string line, LineOrigin origin) {
       parse_error(in.tokens, 1);
       return;
     }
-  } else if (has_user_prefix(std::string_view(line).substr(1))) {
+  } else if (!is_login_reply(line) && has_user_prefix(std::string_view(line).substr(1))) {
     in.tokens = Tokens(line, 1);
     const Word nick = in.tokens.token('!');
     if (!nick) {

@@ -142,6 +142,13 @@ bool login_on_numeric(int code, std::string_view rest) {
       [code, rest](LoginRun& run) { return run.on_numeric(code, protocol_params(rest)); });
 }
 
+bool is_login_reply(std::string_view line) {
+  const auto blank = line.find(' ');
+  if (blank == std::string_view::npos || line.size() < blank + 5) return false;
+  const std::string_view code = line.substr(blank + 1, 4);
+  return code[0] == '9' && code[1] == '0' && code[2] >= '0' && code[2] <= '8' && code[3] == ' ';
+}
+
 void note_server_error(std::string_view text) {
   static constexpr std::string_view kBanWords[] = {"k-line", "kline", "g-line", "gline",
                                                    "z-line", "zline", "d-line", "banned"};

@@ -35,6 +35,11 @@ bool login_on_cap(std::string_view rest);
 bool login_on_authenticate(std::string_view rest);
 bool login_on_numeric(int code, std::string_view rest);
 
+// True for a server's login numeric (900 to 908). These name the user as
+// nick!user@host among their parameters, which the dispatcher's prefix test
+// would otherwise take for a user's prefix.
+bool is_login_reply(std::string_view line);
+
 // The server's ERROR line: a ban (K-line and the like) is a failure that
 // waiting will not mend.
 void note_server_error(std::string_view text);

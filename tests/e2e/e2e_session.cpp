@@ -1,5 +1,7 @@
 #include "e2e/e2e_session.h"
 
+#include "common/base64.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -150,32 +152,71 @@ void ScriptedServer::accept_loop() {
   while (!stopping_) {
     const SOCKET s = listener_->accept_client(200);
     if (s < 0) continue;
-    auto client = std::make_unique<LineSocket>(s);
-    LineSocket* raw = client.get();
-    {
-      std::lock_guard lock(mutex_);
-      welcomed_ = false;
-      client_ = std::move(client);
-    }
-    const auto on_line = [this, raw](const std::string& line) {
+    // The hook is in place before the first line can arrive: the client
+    // sends its first lines at once, and their order matters.
+    auto socket = std::make_shared<std::atomic<LineSocket*>>(nullptr);
+    const auto on_line = [this, socket](const std::string& line) {
+      LineSocket* raw = nullptr;
+      while ((raw = socket->load()) == nullptr) std::this_thread::yield();
       if (line.rfind("PING", 0) == 0) {
         raw->send_line("PONG" + line.substr(4));
         return;
       }
       std::lock_guard lock(mutex_);
       if (line.rfind("NICK ", 0) == 0) nick_ = line.substr(5);
-      if (line.rfind("USER ", 0) == 0 && !welcomed_) {
+      if (line.rfind("USER ", 0) == 0) user_seen_ = true;
+      login_step(*raw, line);
+      if (user_seen_ && !negotiating_ && !welcomed_) {
         welcomed_ = true;
         raw->send_line(":irc.test 001 " + nick_ + " :Welcome to the test network " + nick_);
         raw->send_line(":irc.test 375 " + nick_ + " :- irc.test message of the day");
         raw->send_line(":irc.test 376 " + nick_ + " :End of MOTD command");
       }
     };
-    raw->set_line_hook(on_line);
-    // Lines that came before the hook was in place.
-    for (const std::string& line : raw->lines())
-      if (line.rfind("PING", 0) != 0) on_line(line);
+    {
+      std::lock_guard lock(mutex_);
+      welcomed_ = false;
+      user_seen_ = false;
+      negotiating_ = false;
+    }
+    auto client = std::make_unique<LineSocket>(s, on_line);
+    socket->store(client.get());
+    std::unique_ptr<LineSocket> old;
+    {
+      std::lock_guard lock(mutex_);
+      old = std::move(client_);
+      client_ = std::move(client);
+    }
+    // The old connection's thread may be waiting for the lock: it ends
+    // only once the lock is free.
+    old.reset();
   }
+}
+
+// A server that offers SASL PLAIN and takes any account: registration
+// waits for the client's CAP END, as servers do.
+void ScriptedServer::login_step(LineSocket& client, const std::string& line) {
+  if (line.rfind("CAP LS", 0) == 0) {
+    negotiating_ = true;
+    client.send_line(":irc.test CAP * LS :sasl=PLAIN");
+  } else if (line.rfind("CAP REQ", 0) == 0) {
+    client.send_line(":irc.test CAP * ACK :sasl");
+  } else if (line == "CAP END") {
+    negotiating_ = false;
+  } else if (line == "AUTHENTICATE PLAIN") {
+    client.send_line("AUTHENTICATE +");
+  } else if (line.rfind("AUTHENTICATE ", 0) == 0) {
+    const std::string payload = base64_decode(line.substr(13)).value_or("");
+    const std::string account = payload.substr(0, payload.find('\0'));
+    client.send_line(":irc.test 900 " + nick_ + " " + nick_ + "!u@h " + account +
+                     " :You are now logged in as " + account);
+    client.send_line(":irc.test 903 " + nick_ + " :SASL authentication successful");
+  }
+}
+
+void ScriptedServer::drop_client() {
+  std::lock_guard lock(mutex_);
+  if (client_) sock_shutdown(client_->get());
 }
 
 std::string ScriptedServer::nick() const {

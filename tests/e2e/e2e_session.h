@@ -65,14 +65,19 @@ class ScriptedServer {
   std::vector<std::string> lines() const;
   // How many connections the client made.
   int connections() const { return listener_->accepted(); }
+  // Ends the connection from the server's side, as a server that goes away.
+  void drop_client();
 
  private:
   void accept_loop();
+  void login_step(LineSocket& client, const std::string& line);
   std::unique_ptr<FakeServer> listener_;
   mutable std::mutex mutex_;
   std::unique_ptr<LineSocket> client_;
   std::string nick_;
   bool welcomed_ = false;
+  bool user_seen_ = false;
+  bool negotiating_ = false;
   std::atomic<bool> stopping_{false};
   std::thread thread_;
 };

@@ -251,6 +251,15 @@ TEST(Login, RepliesAboutOtherThingsAreLeftToBeShown) {
   EXPECT_FALSE(run.on_numeric(903, protocol_params("me :again")).taken);
 }
 
+TEST(Login, LoginNumericsAreNotTakenForAUsersLine) {
+  EXPECT_TRUE(is_login_reply(":irc.test 900 me me!u@h alice :You are now logged in as alice"));
+  EXPECT_TRUE(is_login_reply(":irc.test 904 me :SASL authentication failed"));
+  EXPECT_FALSE(is_login_reply(":irc.test 909 me :other"));
+  EXPECT_FALSE(is_login_reply(":bob!b@h PRIVMSG #c :900 ways"));
+  EXPECT_FALSE(is_login_reply(":irc.test 9000 x"));
+  EXPECT_FALSE(is_login_reply(":irc.test"));
+}
+
 TEST(Login, LogsKeepNoLoginSecret) {
   const struct {
     const char* line;
