@@ -19,7 +19,10 @@ namespace {
 // The program's settings over the starter file: private messages open
 // their window, chat offers are taken at once and file offers are asked
 // about in the receive dialog.
+// The week is compressed: losses hours apart come minutes apart, which
+// growing reconnect waits would read as a failing server.
 constexpr const char* kSettings =
+    "reconnect_backoff=no\n"
     "autolaunch_private_window=yes\n"
     "dcc_receive_enable=yes\n"
     "dcc_chat_enable=yes\n"
