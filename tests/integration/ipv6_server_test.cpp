@@ -8,6 +8,7 @@
 #include "irc/connection.h"
 #include "resources/ids.h"
 #include "ui/conversation_windows.h"
+#include "support/irc_peer.h"
 #include "support/ngircd_fixture.h"
 #include "support/reader_fixture.h"
 
@@ -18,7 +19,7 @@ class Ipv6ServerTest : public ReaderConversationTest {
   void SetUp() override {
     ReaderConversationTest::SetUp();
     if (!NgircdServer::available()) GTEST_SKIP() << "ngircd is not installed";
-    if (!NgircdServer::ipv6_available()) GTEST_SKIP() << "no IPv6 loopback";
+    if (!ipv6_loopback_available()) GTEST_SKIP() << "no IPv6 loopback";
     server.listen_on("::1");
     ASSERT_TRUE(server.start()) << server.log();
   }

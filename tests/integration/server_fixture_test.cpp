@@ -46,7 +46,7 @@ std::string register_over_ipv6(std::uint16_t port, int timeout_ms) {
 
 TEST(NgircdFixture, ListensOnTheIpv6LoopbackWhenAsked) {
   if (!NgircdServer::available()) GTEST_SKIP() << "ngircd is not installed";
-  if (!NgircdServer::ipv6_available()) GTEST_SKIP() << "no IPv6 loopback here";
+  if (!ipv6_loopback_available()) GTEST_SKIP() << "no IPv6 loopback here";
   NgircdServer server;
   server.listen_on("::1");
   ASSERT_TRUE(server.start()) << server.log();
@@ -58,7 +58,7 @@ TEST(NgircdFixture, ListensOnTheIpv6LoopbackWhenAsked) {
 
 TEST(NgircdFixture, ListensOnBothLoopbacksWhenGivenBoth) {
   if (!NgircdServer::available()) GTEST_SKIP() << "ngircd is not installed";
-  if (!NgircdServer::ipv6_available()) GTEST_SKIP() << "no IPv6 loopback here";
+  if (!ipv6_loopback_available()) GTEST_SKIP() << "no IPv6 loopback here";
   NgircdServer server;
   server.listen_on("127.0.0.1,::1");
   ASSERT_TRUE(server.start()) << server.log();

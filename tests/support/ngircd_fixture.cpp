@@ -68,17 +68,6 @@ bool NgircdServer::available() {
   return ::access(kBinary, X_OK) == 0;
 }
 
-bool NgircdServer::ipv6_available() {
-  const int fd = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return false;
-  sockaddr_in6 any_port{};
-  any_port.sin6_family = AF_INET6;
-  any_port.sin6_addr = in6addr_loopback;
-  const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&any_port), sizeof any_port) == 0;
-  ::close(fd);
-  return bound;
-}
-
 NgircdServer::NgircdServer() {
   std::string pattern = (std::filesystem::temp_directory_path() / "quorvi-ngircd-XXXXXX").string();
   if (::mkdtemp(pattern.data()) != nullptr) dir_ = pattern;

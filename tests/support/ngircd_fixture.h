@@ -30,8 +30,6 @@ class NgircdServer {
   NgircdServer& operator=(const NgircdServer&) = delete;
 
   static bool available();
-  // True when this machine can bind a socket on ::1.
-  static bool ipv6_available();
   // Starts the server and waits until it accepts connections.
   bool start(int timeout_ms = 5000);
   // SIGTERM, then SIGKILL when it has not ended within timeout_ms.
