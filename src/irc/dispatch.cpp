@@ -413,7 +413,7 @@ Outcome on_other(Incoming& in) {
 }
 
 Outcome on_error(Incoming& in) {
-  if (!in.replayed()) note_server_error(in.tokens.rest_view());
+  if (!in.replayed()) note_server_error(in.command, in.tokens.rest_view());
   return on_other(in);
 }
 
@@ -496,6 +496,7 @@ Handler route_for(std::string_view command) {
     case command_key("376"): return on_end_of_motd;
     case command_key("001"): return on_welcome;
     case command_key("ERROR"): return on_error;
+    case command_key("464"): return on_error;
     case command_key("CAP"): return on_cap;
     case command_key("421"): return on_login_numeric<421>;
     case command_key("900"): return on_login_numeric<900>;

@@ -149,7 +149,11 @@ bool is_login_reply(std::string_view line) {
   return code[0] == '9' && code[1] == '0' && code[2] >= '0' && code[2] <= '8' && code[3] == ' ';
 }
 
-void note_server_error(std::string_view text) {
+void note_server_error(std::string_view command, std::string_view text) {
+  if (command == "464") {
+    lasting_failure = 1;
+    return;
+  }
   static constexpr std::string_view kBanWords[] = {"k-line", "kline", "g-line", "gline",
                                                    "z-line", "zline", "d-line", "banned"};
   std::string lower(text);

@@ -40,9 +40,9 @@ bool login_on_numeric(int code, std::string_view rest);
 // would otherwise take for a user's prefix.
 bool is_login_reply(std::string_view line);
 
-// The server's ERROR line: a ban (K-line and the like) is a failure that
-// waiting will not mend.
-void note_server_error(std::string_view text);
+// A server's refusal: an ERROR naming a ban (K-line and the like) or a
+// refused server password (464) is a failure that waiting will not mend.
+void note_server_error(std::string_view command, std::string_view text);
 
 // The line as a log may keep it: the argument of a PASS or AUTHENTICATE
 // line replaced by "*"; none when the line carries no login secret.

@@ -81,12 +81,18 @@ TEST_F(ReconnectTest, WithoutTheKeyNoWaitIsTold) {
   EXPECT_EQ(count_shown("Reconnecting in"), 0);
 }
 
-TEST_F(ReconnectTest, ABanIsALastingFailure) {
+TEST_F(ReconnectTest, ABanOrARefusedPasswordIsALastingFailure) {
   write_settings("reconnect_backoff=yes\n");
   ASSERT_TRUE(connect_and_register());
   EXPECT_EQ(lasting_failure.load(), 0);
   // What a server sends a banned user before it closes the link.
+  parse_msg("ERROR :Closing Link: quorvi[127.0.0.1] (Quit: bye)");
+  EXPECT_EQ(lasting_failure.load(), 0);
   parse_msg("ERROR :Closing Link: quorvi[127.0.0.1] (K-Lined: spamming)");
+  EXPECT_EQ(lasting_failure.load(), 1);
+  // A refused server password stays refused.
+  lasting_failure = 0;
+  parse_msg(":irc.quorvi.test 464 quorvi :Password incorrect");
   EXPECT_EQ(lasting_failure.load(), 1);
 }
 
