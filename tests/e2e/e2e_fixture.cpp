@@ -331,12 +331,19 @@ Window ProgramTest::bring_forward(const Window& w) {
   };
   auto now = find(picture());
   if (!now || now->active) return now.value_or(w);
-  hands().activate(now->xid);
-  const Picture p = program().wait_for([&](const Picture& pic) {
-    auto c = find(pic);
-    return c && c->active;
-  });
-  return find(p).value_or(w);
+  // A busy window manager may drop a request to activate: ask again rather
+  // than let the next key land in another window.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    hands().activate(now->xid);
+    const Picture p = program().wait_for(
+        [&](const Picture& pic) {
+          auto c = find(pic);
+          return c && c->active;
+        },
+        3000);
+    if (auto c = find(p); c && c->active) return *c;
+  }
+  return find(picture()).value_or(w);
 }
 
 }  // namespace e2e
